@@ -189,7 +189,11 @@ void FP_CHintCamera::Update(float)
         point[3] = 1.0f;
         bdProjectVertices(projected, point, 1);
         bdProjectVertices(nullptr, nullptr, 0);
-        if (!(m_flags & HINTCAMFLAG_REVROLLING)) {
+        // The rev roll and its charge (the look-ahead frozen) keep the quick
+        // vertical factor their setters gave: slowed here, the look-at point
+        // would hang high above the charging hero as the camera comes down
+        // behind him, and he would drop out of the bottom of the picture.
+        if (!(m_flags & (HINTCAMFLAG_REVROLLING | HINTCAMFLAG_FREEZELOOKAHEAD))) {
             const float halfHeight = bViewInfo.viewportHalfHeight;
             const float limit = halfHeight - halfHeight / 3.0f;
             const float s = projected[1];
@@ -435,6 +439,8 @@ void FP_CHintCamera::Update(float)
         m_yaw = Heading(w[0], w[2]);
     }
     const float y0 = m_yaw;
+    const float behindOffset = Aabs(y0 - GetYAngleBehindTarget());
+    const bool yawLimited = behindOffset < m_settings.m_yawMin || behindOffset > m_settings.m_yawMax;
 
     // 21. Pitch: back towards the default while the target moves.
     if (!m_pitchRequest.m_active && (m_flags & (HINTCAMFLAG_TARGETMOVEDFAR | HINTCAMFLAG_PULLPITCHTODEFAULT)))
@@ -451,7 +457,14 @@ void FP_CHintCamera::Update(float)
         UpdateYAngleRequest(0.0f);
     }
     if (!(m_flags & HINTCAMFLAG_FIXEDYAWOFFSET) && m_yaw != y0) {
-        bmVectorRotateY(w, Aabs(m_yaw - y0));
+        // Where the yaw limits pull the camera round (straight behind a
+        // charging or rolling hero, up to 180 degrees at once), the goal
+        // swings round the look-at point by the position homer's step each
+        // frame: homed straight across, the camera would pass through him.
+        float turn = Aabs(m_yaw - y0);
+        if (yawLimited)
+            turn *= CoveredFraction(m_position.m_factor[0], dt);
+        bmVectorRotateY(w, turn);
         bmVectorCMul(w, w, distance);
         bmVectorAdd(m_position.m_target, m_reference.m_target, w);
     }

@@ -413,6 +413,11 @@ void CCutsceneManager::UpdateLeaving()
         }
         if (main)
             main->ShowNode(1);
+        // Rooms decide visibility again before the hint camera is reset, so
+        // that the room it finds behind the hero becomes the current one: a
+        // cutscene started on a level's first frame of play leaves no room
+        // current, and without one the level would draw nothing.
+        SetWorldCameraFlags(true);
         CGameMode_World* level = game ? game->m_pLevelWorld : nullptr;
         if (FP_CHintCamera* hint = level ? level->m_pHintCamera : nullptr) {
             hint->ResetCamera();
@@ -424,7 +429,6 @@ void CCutsceneManager::UpdateLeaving()
                 player->ActivateCharacter();
                 player->SetPollingFlags(CUTSCENE_RENDER_PASSES, CUTSCENE_RENDER_PASSES);
             }
-        SetWorldCameraFlags(true);
         if (game)
             game->FadeUp(CUTSCENE_FADEUP, 1);
     }

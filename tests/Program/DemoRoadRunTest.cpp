@@ -233,8 +233,8 @@ TEST(DemoRoadRun, TheRollsTrailTheFountainsDotsTheClingBetweenTheWallsAndTheFerr
                                       " --pads " + DEMO_ROAD_PAD_SCRIPT +
                                       // the frames looked at below, the only ones drawn
                                       DrawOnly({1551, 1571, 1671, 1701, 1751, 1791, 1851, 1881, 2835, 2878, 3460, 3530,
-                                                2869, 4311, 5215, 5515, 5603, 5947, 6046, 6259, 6390, 6430, 6507, 6597,
-                                                6747, 7087, 7245, 7257, 7727, 8025, 8095, 9251, 9675, 9676, 9865,
+                                                2869, 4311, 5215, 5515, 5603, 5947, 6046, 6259, 6393, 6430, 6507, 6597,
+                                                6747, 7090, 7245, 7257, 7727, 8025, 8095, 9251, 9675, 9676, 9865,
                                                 10105, 10475, {3777, 3977}}));
     EXPECT_EQ(run.status, 0) << run.output;
     EXPECT_NE(run.output.find("End of program"), std::string::npos) << run.output;
@@ -289,29 +289,28 @@ TEST(DemoRoadRun, TheRollsTrailTheFountainsDotsTheClingBetweenTheWallsAndTheFerr
     // His sprout is a colour-keyed leaf on a square 24 wide: the texture's
     // 16 columns are clear but for the middle half (a leaf's ellipse), so the
     // square's outer quarters show what lies behind it. At frame 2869 the
-    // camera stands at (260, 187, -525), looking west (forward -0.956, -0.004,
-    // -0.293 with the 70 by 55.4 degree field), and the square stands at (73
-    // to 82, 106 to 130, -579 to -556): its middle row shows at row 375 from
-    // column 257.7 to 304.4, so texels 2 and 13 (an eighth in from either
-    // edge) fall in columns 263 and 298, where the Pit's floor beyond him
-    // shows (151, 130, 109), as it does outside the square (columns 250 and
-    // 312). At frame 6046 (the camera behind him on the plate's platform) the
-    // square's middle row runs from column 242.1 to 257.5 at row 296, its
-    // first and last two texels in columns 243 and 256, over the block ahead
-    // as beside the square (columns 236 and 263). The leaf's middle shows
-    // between them.
+    // camera, swung round behind him for the charge, stands at (266, 184,
+    // -580), about 195 from the square, looking west at the box beyond him:
+    // the square is some 24 x 365.6 / 195 = 45 to 50 columns wide, and its
+    // leaf shows from column 288 to 312 at row 282, so the square runs from
+    // about 275 to 325 and texels 2 and 13 (an eighth in from either edge)
+    // fall in columns 283 and 317, over the box's dark face, as do columns
+    // 268 and 332 outside the square. At frame 6046 (the camera behind him on
+    // the plate's platform) the square's middle row runs from column 242.1 to
+    // 257.5 at row 296, its first and last two texels in columns 243 and 256,
+    // over the block ahead as beside the square (columns 236 and 263). The
+    // leaf's middle shows between them.
     const auto rgbAt = [](const std::vector<uint8_t>& rgba, int x, int y) {
         const uint8_t* p = &rgba[(size_t(y) * 512 + size_t(x)) * 4];
         return std::vector<int>{p[0], p[1], p[2]};
     };
     const auto leafGreen = [](const std::vector<int>& c) { return c[1] > c[0] && c[1] > c[2] + 60; };
     const std::vector<uint8_t> hudIn = ReadDumpedFrame(folder, 2869);
-    for (const auto& [inside, outside] : {std::pair{263, 250}, std::pair{298, 312}}) {
+    for (const auto& [inside, outside] : {std::pair{283, 268}, std::pair{317, 332}}) {
         SCOPED_TRACE(inside);
-        EXPECT_EQ(rgbAt(hudIn, inside, 375), (std::vector<int>{151, 130, 109}));
-        EXPECT_EQ(rgbAt(hudIn, outside, 375), (std::vector<int>{151, 130, 109}));
+        EXPECT_EQ(rgbAt(hudIn, inside, 282), rgbAt(hudIn, outside, 282));
     }
-    EXPECT_TRUE(leafGreen(rgbAt(hudIn, 281, 375)));
+    EXPECT_TRUE(leafGreen(rgbAt(hudIn, 300, 282)));
     const std::vector<uint8_t> revving = ReadDumpedFrame(folder, 6046);
     for (const auto& [inside, outside] : {std::pair{243, 236}, std::pair{256, 263}}) {
         SCOPED_TRACE(inside);
@@ -456,18 +455,16 @@ TEST(DemoRoadRun, TheRollsTrailTheFountainsDotsTheClingBetweenTheWallsAndTheFerr
     const auto revDust = [](int r, int g, int b) { return r >= 40 && r <= 110 && r >= b + 12 && std::abs(r - g) <= 14; };
     EXPECT_GT(FramePixels(out, 225, 270, 370, 395, revDust), 150);
 
-    // Frame 6390: skidding on the flat below the slope he is rolled into a
+    // Frame 6393: skidding on the flat below the slope he is rolled into a
     // ball, about as high as wide; walking (frame 6259) he stands well over
-    // one and a half times as high as wide. The camera stands at (-173, 511,
-    // -2406), looking 33 degrees down and a little west of south (forward
-    // -0.03, -0.55, -0.83, with the 70 by 55.4 degree field): the slope's
-    // foot (y 0, z -2750) runs through (168, 405) at x -50 and (329, 399) at
-    // x -300, and he has skidded past it onto the flat: his place there (x
-    // -185, y -3, z -2851) shows at (254, 344), his ball's bottom within a
-    // few rows of it. The pick-ups ahead (y 40 from z -3400 on), whose yellows
-    // would widen his box, show at row 170 and above.
+    // one and a half times as high as wide. The camera follows him down the
+    // slope from behind and above (about 48 degrees down, looking south), so
+    // his ball shows in the middle columns with its bottom in rows 341 to
+    // 356 as he skids on the flat past the slope's foot. The pick-ups ahead
+    // (y 40 from z -3400 on), whose yellows would widen his box, show at row
+    // 170 and above.
     const std::vector<uint8_t> walk = ReadDumpedFrame(folder, 6259);
-    const std::vector<uint8_t> skid = ReadDumpedFrame(folder, 6390);
+    const std::vector<uint8_t> skid = ReadDumpedFrame(folder, 6393);
     ExpectStoredPicture(skid, stored / "road_skid.png");
     const SHeroBox upright = HeroBox(walk, 200), ball = HeroBox(skid, 200);
     EXPECT_GT(2 * (upright.bottom - upright.top), 3 * (upright.right - upright.left));
@@ -513,7 +510,7 @@ TEST(DemoRoadRun, TheRollsTrailTheFountainsDotsTheClingBetweenTheWallsAndTheFerr
     EXPECT_EQ(FramePixels(cheering, 180, 330, 200, 350, Gold), 0);
     EXPECT_GT(FramePixels(coin, 180, 330, 200, 350, Gold), 30);
 
-    // Frame 7087: in the gauntlet, beyond him the crate he punches, split
+    // Frame 7090: in the gauntlet, beyond him the crate he punches, split
     // (its second look, 0.45, 0.26, 0.10 of full), and left of the way the
     // second crate, whole (0.55, 0.35, 0.15). The gauntlet is lit by the
     // level's sun as the Pit is: the whole crate's face shows (49, 32), over
@@ -521,7 +518,9 @@ TEST(DemoRoadRun, TheRollsTrailTheFountainsDotsTheClingBetweenTheWallsAndTheFerr
     // 0.45 / 0.55 = 40.1 (its green shows 20). Its floor (120, 140, 100),
     // turned to the sky, shows its own colour: the ambient 40, 36, 44 of 128
     // and the sun (255, 235, 200 at 0.84 to the floor) light it past full.
-    const std::vector<uint8_t> crates = ReadDumpedFrame(folder, 7087);
+    // The chrome pill's glow round him, flickering as it runs out, is off
+    // at this frame and leaves the split crate unlit.
+    const std::vector<uint8_t> crates = ReadDumpedFrame(folder, 7090);
     ExpectStoredPicture(crates, stored / "road_crate.png");
     const auto pixel = [](const std::vector<uint8_t>& rgba, int x, int y, int channel) {
         return int(rgba[(size_t(y) * 512 + size_t(x)) * 4 + size_t(channel)]);
@@ -548,8 +547,9 @@ TEST(DemoRoadRun, TheRollsTrailTheFountainsDotsTheClingBetweenTheWallsAndTheFerr
     // from the top of the screen. The floor shows its own colour as at the
     // crate; above it the dark shows blue over red, and the lit pillar and
     // floor are far brighter than the dim dust, so only the dust is dim red
-    // over blue there: three trickles, where none was before the first rock
-    // warned (frame 8025).
+    // over blue there (the floor's green edge pixels are green over red):
+    // three trickles, where none was before the first rock warned (frame
+    // 8025).
     // The camera stands at (-222, 324, -5276), looking south 18 degrees down
     // and a little east (forward 0.14, -0.31, -0.94, right -0.99, 0, -0.15):
     // the rocks' fall lines from 400 up to their landing places (120, 0,
@@ -557,7 +557,7 @@ TEST(DemoRoadRun, TheRollsTrailTheFountainsDotsTheClingBetweenTheWallsAndTheFerr
     // down to 145) at columns 118 to 130, 157 to 165 and 199 to 204; each
     // trickle spreads mostly to the left of its line, so each window is the
     // 35 columns ending 5 past the line's right end.
-    const auto dust = [](int r, int, int b) { return r >= 30 && r < 100 && r > b + 4; };
+    const auto dust = [](int r, int g, int b) { return r >= 30 && r < 100 && r > b + 4 && r >= g; };
     const std::vector<uint8_t> unwarned = ReadDumpedFrame(folder, 8025);
     const std::vector<uint8_t> rocks = ReadDumpedFrame(folder, 8095);
     ExpectStoredPicture(rocks, stored / "road_rocks.png");

@@ -1,10 +1,12 @@
 // The hint camera keeps the hero in the picture, neither inside him nor
 // behind a wall, over stretches of the roads where it closes in on him or he
 // walks at it: in Zarvos Pit after level select, standing still while the
-// camera's idle drift brings it down to 300 behind him, and after the new
-// game of the sound road, walking towards the camera for eight seconds and
-// letting go. At every frame of each stretch some of his pixels show and
-// they fill no more than a fifth of the picture.
+// camera's idle drift brings it down to 300 behind him; after the new game
+// of the sound road, walking towards the camera for eight seconds and
+// letting go; and on the demo road, charging a rev roll with the camera on
+// his far side, from where it swings round behind him. At every frame of
+// each stretch some of his pixels show and they fill no more than a fifth of
+// the picture.
 #include <gtest/gtest.h>
 
 #include <unistd.h>
@@ -26,12 +28,18 @@ namespace {
 // its grey stone fall outside.
 bool HeroSkin(int r, int g, int b) { return r >= 200 && g >= 190 && b <= 175 && r - b >= 70; }
 
+// His skin's pale lit rows alone (blue 140 or more): the lamp's glow on the
+// box by the demo road's charge and the HUD's yellow icons stay under it.
+bool HeroPaleSkin(int r, int g, int b) { return HeroSkin(r, g, b) && b >= 140; }
+
 constexpr int kPicture = 512 * 448;
 
 struct SStretch {
     const char* name;
     int frames;      // the run's length in retraces
     int from, to;    // the dumped frames checked, both included
+    bool (*shows)(int r, int g, int b) = HeroSkin;   // his pixels that must show
+    int least = 150;                                  // at least this many of them
 };
 
 // The sound road's boot and new game, then the stick held towards the camera
@@ -66,7 +74,8 @@ void ExpectHeroInView(const SStretch& stretch, const std::string& pads)
     for (int frame = stretch.from; frame <= stretch.to; frame++) {
         const std::vector<uint8_t> rgba = ReadDumpedFrame(folder, frame);
         const int hero = FramePixels(rgba, 0, 512, 0, 448, HeroSkin);
-        EXPECT_GE(hero, 150) << stretch.name << " frame " << frame << ": the hero out of the picture";
+        EXPECT_GE(FramePixels(rgba, 0, 512, 0, 448, stretch.shows), stretch.least)
+            << stretch.name << " frame " << frame << ": the hero out of the picture";
         EXPECT_LE(hero, kPicture / 5) << stretch.name << " frame " << frame << ": the camera inside the hero";
         if (testing::Test::HasFailure())
             break;
@@ -90,6 +99,19 @@ TEST(HeroInViewRun, WalkingTowardsTheCameraAndLettingGo)
     // From his first steps towards the camera to nine seconds after the stick
     // is let go, past the yard's ghost platform and its walls.
     ExpectHeroInView({"walk", 3028, 1727, 3027}, WalkTowardsTheCamera());
+}
+
+TEST(HeroInViewRun, ChargingARevRollWithTheCameraOnHisFarSide)
+{
+    // "X" held from retrace 2839 charges the roll until it rolls at 2871; the
+    // camera, some 150 degrees round from behind him, swings round to behind
+    // him. Seen whole at about 250, his pale lit skin shows some 900 pixels;
+    // with the camera over him or in his head only his sprout and crown show,
+    // under 500.
+    std::ifstream road(DEMO_ROAD_PAD_SCRIPT);
+    std::stringstream pads;
+    pads << road.rdbuf();
+    ExpectHeroInView({"revcharge", 2872, 2839, 2870, HeroPaleSkin, 500}, pads.str());
 }
 
 }   // namespace

@@ -1,8 +1,9 @@
 // Level select as the program plays it with its pad script
 // (data/levelselect.pads) on an empty card folder: the boot, the title and
 // the main menu, the unlock input, the extras and level select with its
-// fifteen story pictures, browsing, and the first level chosen, which asks
-// the movie stand-in for the opening video and loads Zarvos Pit. It ends
+// fifteen story pictures, each its own level's, browsing, and the first
+// level chosen, which asks the movie stand-in for the opening video and
+// loads Zarvos Pit. It ends
 // cleanly, the unlock message lies in its box with the A button's glyph, and
 // the level-select screen and the level after it match their
 // stored pictures. GULPO_UPDATE_PICTURES=1 writes the stored pictures instead
@@ -11,6 +12,7 @@
 
 #include <unistd.h>
 
+#include <cstdlib>
 #include <filesystem>
 #include <string>
 #include <vector>
@@ -86,6 +88,38 @@ TEST(LevelSelectRun, TheFirstLevelIsChosenFromLevelSelect)
         for (int x = 215; x < 265; x++)
             aboveIcon += Yellow(&browsing[(size_t(y) * 512 + size_t(x)) * 4]);
     EXPECT_EQ(aboveIcon, 0) << "no frame above the icon";
+    // Each of the fifteen icons shows a picture of its own level: icon i
+    // stands at column i % 6 (pixels 96 + 64 c across) and row i / 6 (108 +
+    // 74.67 r down), 51 by 60 pixels; the middle of each (36 by 44) differs
+    // from every other's in at least a third of its pixels.
+    const auto iconMiddle = [&](int i) {
+        std::vector<const uint8_t*> pixels;
+        const int cx = 96 + 64 * (i % 6), cy = 108 + (i / 6) * 224 / 3;
+        for (int y = cy - 22; y < cy + 22; y++)
+            for (int x = cx - 18; x < cx + 18; x++)
+                pixels.push_back(&browsing[(size_t(y) * 512 + size_t(x)) * 4]);
+        return pixels;
+    };
+    for (int i = 0; i < 15; i++)
+        for (int j = i + 1; j < 15; j++) {
+            const std::vector<const uint8_t*> a = iconMiddle(i), b = iconMiddle(j);
+            size_t different = 0;
+            for (size_t k = 0; k < a.size(); k++)
+                different += std::abs(a[k][0] - b[k][0]) > 24 || std::abs(a[k][1] - b[k][1]) > 24 ||
+                             std::abs(a[k][2] - b[k][2]) > 24;
+            EXPECT_GT(different, a.size() / 3) << "icons " << i << " and " << j;
+        }
+    // Bot Boneyard's flat dusk sky (texel 5a 2a 1e, rows 2 to 13 of the 64 of
+    // its picture: pixels 82 to 90 down) at twice its texels, as the icons'
+    // colour 255 (where 128 is 1) makes it: (180, 84, 60), within the frame's
+    // rounding.
+    for (int y = 82; y <= 90; y += 4)
+        for (int x = 74; x <= 118; x += 11) {
+            const uint8_t* p = &browsing[(size_t(y) * 512 + size_t(x)) * 4];
+            EXPECT_NEAR(p[0], 180, 6) << x << ", " << y;
+            EXPECT_NEAR(p[1], 84, 6) << x << ", " << y;
+            EXPECT_NEAR(p[2], 60, 6) << x << ", " << y;
+        }
     ExpectStoredPicture(browsing, std::filesystem::path(GULPO_TEST_DATA_DIR) / "frontend" / "levelselectrun.png");
     ExpectStoredPicture(ReadDumpedFrame(folder, kLevelFrame),
                         std::filesystem::path(GULPO_TEST_DATA_DIR) / "frontend" / "levelselectlevel.png");

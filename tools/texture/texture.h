@@ -35,8 +35,22 @@ constexpr int TIMELINE_TILE_WIDTH = 128, TIMELINE_TILE_HEIGHT = 112;
 // title wider than the tile.
 bool texDrawTimelineTile(int tile, int tiles, const std::string& scene, const std::string& date,
                          const std::string& title, TexImage* image, std::string* error);
-// The picture the words name: "card NUMBER" or "mark TEXT HUE" (64 by 64) or "timeline TILE TILES PICTURE DATE
-// TITLE..." (a timeline entry, "_" in the date a space); false with the error for any other words.
+// A level's picture, 64 by 64: a sky of the colour blending to the horizon's,
+// the ground and the landmark ("scrap", "mesas", "lab", "cliffs", "city",
+// "vale", "peaks", "arches", "towers", "canyon", "mech", "bridge", "fortress",
+// "dungeon", "zenith", "temple") in the accent, darker and lighter; the
+// colours SKY HORIZON GROUND ACCENT as "RRGGBB". False with the error for an
+// unknown landmark or colours that do not read.
+bool texDrawLevelPicture(const std::string& landmark, const std::vector<std::string>& colours, TexImage* image,
+                         std::string* error);
+// A maze's picture, 64 by 64: six by six cells seen from above, the walls a
+// walk seeded by the number carves, a dot in each cell and the hero in the
+// first; the colours FLOOR WALL DOT as "RRGGBB". False with the error for a
+// negative number or colours that do not read.
+bool texDrawMazePicture(int number, const std::vector<std::string>& colours, TexImage* image, std::string* error);
+// The picture the words name: "card NUMBER" or "mark TEXT HUE" (64 by 64), "timeline TILE TILES PICTURE DATE
+// TITLE..." (a timeline entry, "_" in the date a space), "level LANDMARK SKY HORIZON GROUND ACCENT" or "maze
+// NUMBER FLOOR WALL DOT"; false with the error for any other words.
 bool texDrawPicture(const std::vector<std::string>& words, TexImage* image, std::string* error);
 
 // The tiled formats by name ("RGBA8", "RGB5A3", "C8_RGB565", "C8_RGB5A3",

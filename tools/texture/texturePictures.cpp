@@ -1,5 +1,6 @@
 // Pictures the build draws instead of reading them from PNG files: numbered
-// card faces and the timeline's entries.
+// card faces and the timeline's entries (the level-select pictures are in
+// textureLevelPictures.cpp).
 #include <algorithm>
 #include <cmath>
 #include <cstdlib>
@@ -8,8 +9,11 @@
 #include <string>
 
 #include "texture/texture.h"
+#include "texture/texturePaint.h"
 
 namespace {
+
+using namespace texpaint;
 
 // The glyphs: the digits 0 to 9, "?", "!", "-", "." and the capitals A to
 // Z; five columns by seven rows, a row a byte (bit 4 the left column).
@@ -38,41 +42,6 @@ constexpr uint8_t GLYPHS[][7] = {
 };
 static_assert(sizeof GLYPHS / sizeof GLYPHS[0] == sizeof GLYPH_CHARACTERS - 1);
 
-// A fully saturated colour of the hue (degrees) at the brightness (0 to 1).
-void Hue(float degrees, float brightness, uint8_t* rgb)
-{
-    const float h = std::fmod(degrees, 360.0f) / 60.0f;
-    const float x = 1.0f - std::fabs(std::fmod(h, 2.0f) - 1.0f);
-    float r = 0, g = 0, b = 0;
-    switch (int(h)) {
-    case 0: r = 1, g = x; break;
-    case 1: r = x, g = 1; break;
-    case 2: g = 1, b = x; break;
-    case 3: g = x, b = 1; break;
-    case 4: r = x, b = 1; break;
-    default: r = 1, b = x; break;
-    }
-    rgb[0] = uint8_t(std::lround(r * brightness * 255.0f));
-    rgb[1] = uint8_t(std::lround(g * brightness * 255.0f));
-    rgb[2] = uint8_t(std::lround(b * brightness * 255.0f));
-}
-
-void Fill(TexImage* image, int x0, int y0, int x1, int y1, const uint8_t* rgb)
-{
-    for (int y = std::max(0, y0); y < std::min(image->height, y1); y++)
-        for (int x = std::max(0, x0); x < std::min(image->width, x1); x++) {
-            uint8_t* p = &image->rgba[(size_t(y) * size_t(image->width) + size_t(x)) * 4];
-            p[0] = rgb[0], p[1] = rgb[1], p[2] = rgb[2], p[3] = 255;
-        }
-}
-
-void Start(TexImage* image, int width, int height)
-{
-    image->width = width;
-    image->height = height;
-    image->rgba.assign(size_t(width) * size_t(height) * 4, 255);
-}
-
 // The width in pixels of the text at the scale: 6 columns a character, less the last one's gap.
 int TextWidth(const std::string& text, int scale)
 {
@@ -98,23 +67,6 @@ void DrawText(TexImage* image, const std::string& text, int left, int top, int s
     }
 }
 
-// A triangle pointing up from its apex to a base half `halfWidth` wide.
-void FillPeak(TexImage* image, int apexX, int apexY, int baseY, int halfWidth, const uint8_t* rgb)
-{
-    for (int y = apexY; y < baseY; y++) {
-        const int half = halfWidth * (y - apexY) / std::max(1, baseY - apexY);
-        Fill(image, apexX - half, y, apexX + half + 1, y + 1, rgb);
-    }
-}
-
-void FillDisc(TexImage* image, int cx, int cy, int radius, const uint8_t* rgb)
-{
-    for (int y = -radius; y <= radius; y++)
-        for (int x = -radius; x <= radius; x++)
-            if (x * x + y * y <= radius * radius)
-                Fill(image, cx + x, cy + y, cx + x + 1, cy + y + 1, rgb);
-}
-
 }   // namespace
 
 void texDrawCard(int number, int width, int height, TexImage* image)
@@ -138,6 +90,8 @@ void texDrawCardFace(const std::string& text, float hue, int width, int height, 
 }
 
 namespace {
+
+using namespace texpaint;
 
 constexpr int TIMELINE_BORDER = 3;
 // A page's title sits at the top of its middle: the dates keep to their
@@ -289,6 +243,11 @@ bool texDrawPicture(const std::vector<std::string>& words, TexImage* image, std:
             title += " " + words[i];
         return texDrawTimelineTile(number(1), number(2), words[3], date, title, image, error);
     }
-    *error = "a drawn picture is \"card NUMBER\", \"mark TEXT HUE\" or \"timeline TILE TILES PICTURE DATE TITLE\"";
+    if (words.size() >= 2 && words[0] == "level")
+        return texDrawLevelPicture(words[1], {words.begin() + 2, words.end()}, image, error);
+    if (words.size() >= 2 && words[0] == "maze")
+        return texDrawMazePicture(number(1), {words.begin() + 2, words.end()}, image, error);
+    *error = "a drawn picture is \"card NUMBER\", \"mark TEXT HUE\", \"timeline TILE TILES PICTURE DATE TITLE\", "
+             "\"level LANDMARK SKY HORIZON GROUND ACCENT\" or \"maze NUMBER FLOOR WALL DOT\"";
     return false;
 }

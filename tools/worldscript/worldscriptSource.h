@@ -32,9 +32,11 @@
 //   the sector's package named NAME, built from the pictures as texbuild
 //   does, in RGBA8: several make an animated texture, one frame each, shown
 //   for the milliseconds given when it is played by time; "drawn card N",
-//   "drawn mark TEXT HUE" or "drawn timeline TILE TILES PICTURE DATE TITLE"
-//   in place of the pictures: a picture the build draws, card N's numbered
-//   face, a card face with a mark, or an entry of a timeline),
+//   "drawn mark TEXT HUE", "drawn timeline TILE TILES PICTURE DATE TITLE",
+//   "drawn level LANDMARK SKY HORIZON GROUND ACCENT" or "drawn maze NUMBER
+//   FLOOR WALL DOT" in place of the pictures: a picture the build draws,
+//   card N's numbered face, a card face with a mark, an entry of a timeline,
+//   a level's scene or a maze seen from above (tools/texture/texture.h)),
 //   shape NAME box EDGE [EDGE EDGE] R G B [faded] | shape NAME ball RADIUS RINGS R G B
 //   [faded] (a plain actor of the sector's package; faded: drawn whole in the
 //   alpha pass while it is faded below full alpha) | shape NAME head | shape NAME headclosed (the

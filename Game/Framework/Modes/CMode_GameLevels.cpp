@@ -261,10 +261,9 @@ void CMode_Game::NextLevel()
             FadeUp(END_LEVEL_FADEUP_SECONDS, 0);
     }
     m_gameFlags &= ~GAMEFLAG_NEWGAME;
-    const uint8_t* cards = m_unlockables.bytes;
-    bkPrintf("Level complete: levels %08x, cards %02x%02x%02x%02x%02x%02x%02x%02x, flags %08x\n",
-             m_unlockables.U32(UNLOCK_LEVELMASK), cards[0], cards[1], cards[2], cards[3], cards[4], cards[5], cards[6],
-             cards[7], m_gameFlags);
+    // The cards as one 64-bit mask, cards 32 to 59 in the high word.
+    bkPrintf("Level complete: levels %08x, cards %08x%08x, flags %08x\n", m_unlockables.U32(UNLOCK_LEVELMASK),
+             m_unlockables.U32(UNLOCK_CARDS + 4), m_unlockables.U32(UNLOCK_CARDS), m_gameFlags);
 }
 
 void CMode_Game::EndGame()

@@ -1,10 +1,12 @@
-// The music packages of the level table's rows, as the demo disc has them:
+// The music packages of the level table's rows, as the demo disc has them
+// (the Shadow Temple's tune in the package it shares with the front end):
 // each loads through the stream handler, as the game loads a row's music,
 // and its tune, played looping as a level's PlayMusicStream with
 // fNoEndTransition plays it (the loop toggle, play flag 2), comes round to
 // its start through the mixer with no silence longer than one audio frame.
 #include <gtest/gtest.h>
 
+#include <cctype>
 #include <cstdlib>
 #include <cstring>
 #include <string>
@@ -33,7 +35,7 @@ const SRowMusic kRowMusic[] = {
     {"music\\m_outpost", "mu_outpost.wav"}, {"music\\m_cs2", "mu_cs2.wav"},
     {"music\\m_spectral", "mu_spectral.wav"}, {"music\\m_gogekka", "mu_gogekka.wav"},
     {"music\\m_mountains", "mu_mountains.wav"}, {"music\\m_cs5", "mu_cs5.wav"},
-    {"music\\m_goen", "mu_goen.wav"},
+    {"music\\m_goen", "mu_goen.wav"}, {"music\\m_ep_&_at", "mu_shadow_temple.wav"},
 };
 
 // A tune's stereo pass: one segment of a one-track stereo ring, 229,319 samples at 32 kHz.
@@ -114,6 +116,10 @@ TEST_P(RowMusic, TheRowsTuneLoadsFromTheDiscAndComesRoundWithoutAGap)
 INSTANTIATE_TEST_SUITE_P(Rows, RowMusic, ::testing::ValuesIn(kRowMusic),
                          [](const ::testing::TestParamInfo<SRowMusic>& info) {
                              std::string name = std::strchr(info.param.package, '\\') + 1;
+                             // A test's name takes letters, digits and underscores only.
+                             for (char& c : name)
+                                 if (!std::isalnum(static_cast<unsigned char>(c)))
+                                     c = '_';
                              return name;
                          });
 

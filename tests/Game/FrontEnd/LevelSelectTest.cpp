@@ -5,6 +5,7 @@
 #include "FrontEndFixtureEnv.h"
 
 #include <string>
+#include <vector>
 
 #include "Framework/Modes/CDiskError.h"
 #include "Framework/Movies.h"
@@ -153,10 +154,37 @@ TEST_F(LevelSelect, TheMazesList)
     EXPECT_EQ(screen->m_chosenRow, 20);
 }
 
-// Each maze icon starts its own row: the row whose world is the test maze of
-// the number its picture names (icon 0, "t_bot_bone_maze29", row 18 and
-// "TestMaze29").
-TEST_F(LevelSelect, EachMazeIconStartsTheRowOfItsMaze)
+// Everything unlocked, each icon chosen in turn starts its own row: the story
+// icons the level rows from 1 without the cutscene row 3, the maze icons the
+// maze rows 18 to 35. Each start is called off before the fade ends.
+TEST_F(LevelSelect, EachIconStartsItsRow)
+{
+    const struct {
+        ELevelDisplayType type;
+        std::vector<int> rows;   // by icon
+    } lists[] = {
+        {LEVELDISPLAY_STORY, {1, 2, 4, 5, 6, 7, 8, 9, 10, 11, 12, 13, 14, 15, 16}},
+        {LEVELDISPLAY_MAZES, {18, 19, 20, 21, 22, 23, 24, 25, 26, 27, 28, 29, 30, 31, 32, 33, 34, 35}},
+    };
+    for (const auto& list : lists) {
+        Open(list.type, 0xffffffffu, 0xffffffffu);
+        for (size_t icon = 0; icon < list.rows.size(); icon++) {
+            Select(int(icon));
+            Press("A");
+            EXPECT_EQ(screen->m_starting, 1) << list.type << " icon " << icon;
+            EXPECT_EQ(screen->m_chosenRow, list.rows[icon]) << list.type << " icon " << icon;
+            screen->m_starting = 0;
+            game->FadeUp(0.0f, 0);
+        }
+        Press("B");
+        ASSERT_FALSE(manager->IsActive(FRONTEND_LEVELSELECT));
+    }
+}
+
+
+// Each maze icon's picture names the maze of its row: icon 0,
+// "t_bot_bone_maze29", starts row 18, whose world is "TestMaze29".
+TEST_F(LevelSelect, EachMazePictureNamesTheMazeOfItsRow)
 {
     const char* const pictures[LEVELSELECT_MAZE_STEPS] = {
         "t_bot_bone_maze29",     "t_ban_was_maze26",      "t_spec_cliff_maze32",   "t_gog_cen_gal_maze03",
@@ -168,14 +196,9 @@ TEST_F(LevelSelect, EachMazeIconStartsTheRowOfItsMaze)
     for (int i = 0; i < LEVELSELECT_MAZE_STEPS; i++) {
         SCOPED_TRACE(pictures[i]);
         EXPECT_EQ(Picture(i), Crc(pictures[i]));
-        Select(i);
-        Press("A");
-        ASSERT_EQ(screen->m_starting, 1);
-        const int row = screen->m_chosenRow;
-        EXPECT_EQ(row, 18 + i);
         const std::string picture = pictures[i];
-        EXPECT_EQ(std::string(g_levelInfo[row].m_worldName), "TestMaze" + picture.substr(picture.size() - 2));
-        screen->m_starting = 0;
+        EXPECT_EQ(std::string(g_levelInfo[screen->m_firstMazeRow + i].m_worldName),
+                  "TestMaze" + picture.substr(picture.size() - 2));
     }
 }
 

@@ -3,6 +3,7 @@
 // wraps cannot pass for a few cells.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <string>
 #include <vector>
 
@@ -175,4 +176,107 @@ TEST(TexturePictures, ATimelineEntryThatCannotBeDrawnIsRefused)
     EXPECT_TRUE(texDrawPicture({"timeline", "0", "28", "hero", "Year_123", "Gulpino", "and", "Gulpett"}, &tile,
                                &error))
         << error;
+}
+
+// A level's picture, 64 by 64: a grey frame 2 wide (120), the sky flat to
+// row 13 (30 5a 7e: 48, 90, 126) and halfway to the horizon's (6a 7a 7e) at
+// row 27 (77, 106, 126), the ground below row 40 (74, 90, 58); the peaks'
+// landmark: the first peak in the accent (90, 90, 106), its snow halfway to
+// texel 127 (108, 108, 116), the second peak in the accent at three fifths
+// (54, 54, 63).
+TEST(TexturePictures, ALevelPictureShowsItsLandmarkUnderItsSky)
+{
+    TexImage picture;
+    std::string error;
+    ASSERT_TRUE(texDrawPicture({"level", "peaks", "305a7e", "6a7a7e", "4a5a3a", "5a5a6a"}, &picture, &error))
+        << error;
+    ASSERT_EQ(picture.width, 64);
+    ASSERT_EQ(picture.height, 64);
+    const struct {
+        int x, y;
+        std::vector<int> rgba;
+    } pixels[] = {
+        {0, 0, {120, 120, 120, 255}},  {1, 30, {120, 120, 120, 255}}, {63, 63, {120, 120, 120, 255}},
+        {6, 4, {48, 90, 126, 255}},    {4, 27, {77, 106, 126, 255}},  {4, 50, {74, 90, 58, 255}},
+        {20, 30, {90, 90, 106, 255}},  {20, 10, {108, 108, 116, 255}}, {56, 36, {54, 54, 63, 255}},
+    };
+    for (const auto& p : pixels)
+        EXPECT_EQ(At(picture, p.x, p.y), p.rgba) << p.x << ", " << p.y;
+    const std::vector<std::vector<std::string>> refused = {
+        {"level", "ruins", "305a7e", "6a7a7e", "4a5a3a", "5a5a6a"},   // no such landmark
+        {"level", "peaks", "305a7e", "6a7a7e", "4a5a3a"},             // three colours
+        {"level", "peaks", "305a7e", "6a7a7e", "4a5a3a", "5a5a6g"},   // not hexadecimal
+        {"level", "peaks", "305a7e", "6a7a7e", "4a5a3a", "5a5a6"},    // five digits
+        {"level"},
+    };
+    for (size_t i = 0; i < refused.size(); i++)
+        EXPECT_FALSE(texDrawPicture(refused[i], &picture, &error)) << "case " << i;
+}
+
+// A maze's picture: six by six cells of 9 pixels from (6, 6), their walls 2
+// wide in the wall's colour; read back from the pixels, every maze of the
+// level-select list is one path between any two cells (35 openings, every
+// cell reached), each laid out differently; the hero (120, 110, 20) in the
+// first cell, a dot in the others.
+TEST(TexturePictures, AMazePictureIsAMazeOfItsNumber)
+{
+    const std::vector<int> floor{16, 16, 16, 255}, wall{112, 112, 112, 255}, dot{64, 64, 64, 255};
+    // The openings of the maze in the picture, right then down of each cell.
+    const auto openings = [&](const TexImage& picture) {
+        std::vector<bool> open;
+        for (int y = 0; y < 6; y++)
+            for (int x = 0; x < 6; x++) {
+                const int left = 6 + 9 * x, top = 6 + 9 * y;
+                for (const std::vector<int>& between : {At(picture, left + 7, top + 3), At(picture, left + 3, top + 7)}) {
+                    EXPECT_TRUE(between == floor || between == wall) << x << ", " << y;
+                    open.push_back(between == floor);
+                }
+            }
+        return open;
+    };
+    std::vector<std::vector<bool>> layouts;
+    for (int number : {29, 26, 32, 3, 6, 23, 9, 8, 12, 34, 13, 28, 27, 22, 16, 17, 33, 4}) {
+        TexImage picture;
+        std::string error;
+        ASSERT_TRUE(texDrawPicture({"maze", std::to_string(number), "101010", "707070", "404040"}, &picture, &error))
+            << error;
+        EXPECT_EQ(At(picture, 4, 30), wall) << "the left outer wall";
+        EXPECT_EQ(At(picture, 58, 30), wall) << "the right outer wall";
+        EXPECT_EQ(At(picture, 9, 9), (std::vector<int>{120, 110, 20, 255})) << "the hero";
+        EXPECT_EQ(At(picture, 17, 8), dot);
+        const std::vector<bool> open = openings(picture);
+        int count = 0;
+        for (bool o : open)
+            count += o;
+        EXPECT_EQ(count, 35) << number;
+        std::vector<bool> reached(36, false);
+        std::vector<int> stack{0};
+        reached[0] = true;
+        while (!stack.empty()) {
+            const int cell = stack.back();
+            stack.pop_back();
+            const int x = cell % 6, y = cell / 6;
+            const struct {
+                bool passable;
+                int to;
+            } ways[] = {{x < 5 && open[size_t(cell) * 2], cell + 1},
+                        {y < 5 && open[size_t(cell) * 2 + 1], cell + 6},
+                        {x > 0 && open[size_t(cell - 1) * 2], cell - 1},
+                        {y > 0 && open[size_t(cell - 6) * 2 + 1], cell - 6}};
+            for (const auto& way : ways)
+                if (way.passable && !reached[size_t(way.to)]) {
+                    reached[size_t(way.to)] = true;
+                    stack.push_back(way.to);
+                }
+        }
+        EXPECT_EQ(std::count(reached.begin(), reached.end(), true), 36) << number;
+        for (const std::vector<bool>& other : layouts)
+            EXPECT_NE(open, other) << number;
+        layouts.push_back(open);
+    }
+    TexImage picture;
+    std::string error;
+    for (const std::vector<std::string>& words : std::vector<std::vector<std::string>>{
+             {"maze", "-1", "101010", "707070", "404040"}, {"maze", "3", "101010", "707070"}, {"maze"}})
+        EXPECT_FALSE(texDrawPicture(words, &picture, &error)) << words.size();
 }
