@@ -12,6 +12,8 @@
 #include "FrontEnd/CComponent_LevelSelect.h"
 #include "FrontEnd/CIcon.h"
 #include "FrontEnd/CIconScrollBox.h"
+#include "Framework/Modes/LevelTable.h"
+#include "Props/CPropStarwispCollectible.h"
 #include "bKernel/bString.h"
 #include "feCore/CFResource.h"
 
@@ -177,6 +179,48 @@ TEST_F(LevelSelect, EachIconStartsItsRow)
         Press("B");
         ASSERT_FALSE(manager->IsActive(FRONTEND_LEVELSELECT));
     }
+}
+
+
+// Each maze icon's picture names the maze of its row: icon 0,
+// "t_bot_bone_maze29", starts row 18, whose world is "TestMaze29".
+TEST_F(LevelSelect, EachMazePictureNamesTheMazeOfItsRow)
+{
+    const char* const pictures[LEVELSELECT_MAZE_STEPS] = {
+        "t_bot_bone_maze29",     "t_ban_was_maze26",      "t_spec_cliff_maze32",   "t_gog_cen_gal_maze03",
+        "t_gog_cen_sy_maze06",   "t_spec_vale_sy_maze23", "t_zep_hght_gal_maze09", "t_zep_hght_sy_maze08",
+        "t_anc_cata_gal_maze12", "t_anc_cata_gal_maze34", "t_gog_hght_maze13",     "t_ban_was_maze28",
+        "t_crag_brdg_gal_maze27", "t_crag_brdg_sy_maze22", "t_erw_fort_maze16",    "t_dun_gun_gal_maze17",
+        "t_dun_gun_sy_maze33",   "t_spec_zen_maze04"};
+    Open(LEVELDISPLAY_MAZES, 1u, 0x3FFFFu);
+    for (int i = 0; i < LEVELSELECT_MAZE_STEPS; i++) {
+        SCOPED_TRACE(pictures[i]);
+        EXPECT_EQ(Picture(i), Crc(pictures[i]));
+        const std::string picture = pictures[i];
+        EXPECT_EQ(std::string(g_levelInfo[screen->m_firstMazeRow + i].m_worldName),
+                  "TestMaze" + picture.substr(picture.size() - 2));
+    }
+}
+
+// Zarvos Pit's arcade token opens the first maze alone, and that icon starts its row once the fade is over.
+TEST_F(LevelSelect, ZarvosPitsTokenOpensTheFirstMazeWhichStarts)
+{
+    const int bit = StarwispUnlockOfLevel(LEVEL_ZARVOS_PIT);
+    ASSERT_EQ(bit, 0);
+    Open(LEVELDISPLAY_MAZES, 1u, 1u << bit);
+    EXPECT_EQ(Picture(0), Crc("t_bot_bone_maze29"));
+    for (int i = 1; i < LEVELSELECT_MAZE_STEPS; i++)
+        EXPECT_EQ(Picture(i), Crc("t_what_maze_is_this")) << i;
+    Select(1);
+    Press("A");
+    EXPECT_EQ(screen->m_starting, 0) << "a locked maze is refused";
+    Select(0);
+    Press("A");
+    ASSERT_EQ(screen->m_starting, 1);
+    FadingFrames(80);
+    EXPECT_EQ(screen->m_starting, 0);
+    EXPECT_EQ(game->m_pendingLevel, 18);
+    EXPECT_STREQ(g_levelInfo[game->m_pendingLevel].m_worldName, "TestMaze29");
 }
 
 // The first level: a fade of a second, the player's start, the opening

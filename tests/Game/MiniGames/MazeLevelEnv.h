@@ -1,6 +1,7 @@
 // The play level "levels\demo\maze" loaded as the game loads a level, over
 // the static world "S1", with the maze's camera, frames run as the game runs
-// them (the game's managers, the maze's among them, and the fade).
+// them (the game's managers, the maze's among them, and the fade); the frames
+// serve any maze's level (MazeWorldEnv).
 #pragma once
 #include <gtest/gtest.h>
 
@@ -23,32 +24,19 @@
 #include "bMaths/bMathsVector.h"
 #include "feCore/CFTransform.h"
 
-struct MazeLevel : DemoLevelEnv {
-    void SetUp() override
-    {
-        DemoLevelEnv::SetUp();
-        game->m_pEffectManager = new ("File", 0, BALLOC_GAME) CEffectManager;
-        level = LoadHeroLevel("maze", "levels\\demo", "Outside", "OutsideCamera", &hero, &outside);
-        ASSERT_NE(level, nullptr);
-        ASSERT_NE(hero, nullptr);
-        game->m_controllers.Enable(false);
-        cells = Get<CMazeCellArray>(level, "MazeCells");
-        ASSERT_NE(cells, nullptr);
-        maze = game->m_pMazeManager;
-        cameras = game->m_pCameraManager;
-        cameras->Initialise();
-        ASSERT_NE(Get<CFWorldNodeCamera>(level, "mazecamera"), nullptr);
-    }
+// A maze's level loaded over "S1" (by the fixture), its frames run as the game runs them.
+struct MazeWorldEnv : DemoLevelEnv {
     void TearDown() override
     {
-        cameras->Shutdown();
+        if (cameras)
+            cameras->Shutdown();
         game->m_pStaticWorld = nullptr;
         delete game->m_pEffectManager;
         game->m_pEffectManager = nullptr;
         DemoLevelEnv::TearDown();
     }
     // A frame as the game runs it: the pads, the game's managers (the maze's among them) and fade, then the
-    // worlds, through the camera on top of the camera stack (or the outside camera).
+    // worlds, through the camera on top of the camera stack (or the level's own camera).
     void Play(int frames)
     {
         for (int i = 0; i < frames; i++) {
@@ -61,21 +49,14 @@ struct MazeLevel : DemoLevelEnv {
                 top->Update(1.0f);
                 FrameThrough(top);
             } else {
-                FrameThrough(outside->fCamera);
+                FrameThrough(levelCamera);
             }
         }
     }
     void Draw()
     {
         CCamera* top = cameras->TopCamera();
-        DrawThrough(top ? static_cast<CFCamera*>(top) : outside->fCamera);
-    }
-    // The drawn frame's colour at the point.
-    static std::array<int, 3> Pixel(int x, int y)
-    {
-        uint8_t rgba[4];
-        plGXReadEFB(x, y, 1, 1, rgba);
-        return {rgba[0], rgba[1], rgba[2]};
+        DrawThrough(top ? static_cast<CFCamera*>(top) : levelCamera);
     }
     // Frames until the condition holds, at most the cap; the frames played.
     template <class Condition>
@@ -87,6 +68,37 @@ struct MazeLevel : DemoLevelEnv {
             frames++;
         }
         return frames;
+    }
+
+    CGameMode_World* level = nullptr;
+    CMazeManager* maze = nullptr;
+    CCameraManager* cameras = nullptr;
+    CFCamera* levelCamera = nullptr;   // the view while no camera is on the stack
+};
+
+struct MazeLevel : MazeWorldEnv {
+    void SetUp() override
+    {
+        MazeWorldEnv::SetUp();
+        game->m_pEffectManager = new ("File", 0, BALLOC_GAME) CEffectManager;
+        level = LoadHeroLevel("maze", "levels\\demo", "Outside", "OutsideCamera", &hero, &outside);
+        ASSERT_NE(level, nullptr);
+        ASSERT_NE(hero, nullptr);
+        levelCamera = outside->fCamera;
+        game->m_controllers.Enable(false);
+        cells = Get<CMazeCellArray>(level, "MazeCells");
+        ASSERT_NE(cells, nullptr);
+        maze = game->m_pMazeManager;
+        cameras = game->m_pCameraManager;
+        cameras->Initialise();
+        ASSERT_NE(Get<CFWorldNodeCamera>(level, "mazecamera"), nullptr);
+    }
+    // The drawn frame's colour at the point.
+    static std::array<int, 3> Pixel(int x, int y)
+    {
+        uint8_t rgba[4];
+        plGXReadEFB(x, y, 1, 1, rgba);
+        return {rgba[0], rgba[1], rgba[2]};
     }
     // The maze of the type started on the level's grid and played into its Active state, its countdown cut to a
     // frame: the fade and the loading as the game plays them.
@@ -136,11 +148,8 @@ struct MazeLevel : DemoLevelEnv {
     void PressCross() { PlayPadText("1 0 buttons=A\n3 0 buttons=\n"); }
     void PressCircle() { PlayPadText("1 0 buttons=B\n3 0 buttons=\n"); }
 
-    CGameMode_World* level = nullptr;
     CPropGulpo* hero = nullptr;
     CFWorldNodeCamera* outside = nullptr;
     CMazeCellArray* cells = nullptr;
-    CMazeManager* maze = nullptr;
-    CCameraManager* cameras = nullptr;
     CPropMazeGulpo* runner = nullptr;
 };

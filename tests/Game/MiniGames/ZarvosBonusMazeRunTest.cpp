@@ -39,6 +39,7 @@
 #include "bSound/bSoundSystem.h"
 #include "feCore/CFFactoryClass.h"
 #include "feCore/CFModeStack.h"
+#include "feCore/CFResource.h"
 #include "feCore/CFStreamHandler.h"
 #include "frRuntime/CFWorldNodeStringOverlay.h"
 #include "frRuntime/CFWorldNode.h"
@@ -57,6 +58,7 @@ struct SMazeFrame {
     std::string current;       // the current character's node name
     std::string faceOn;        // the node the face is worn by
     int score = 0, lives = 0;  // the player's
+    uint32_t mazeMask = 0;     // the mazes level select offers
     int playing = 0, paused = 0;   // sample channels
     int reverb = -1;               // the global reverb level
     int mazeMusic = -1, pitMusic = -1;   // the streams' states, -1 when not there
@@ -163,6 +165,7 @@ public:
             frame.mazeFlag = game->m_gameFlags & GAMEFLAG_MAZE3D;
             frame.score = game->m_player.Score();
             frame.lives = game->m_player.Lives();
+            frame.mazeMask = game->m_unlockables.U32(UNLOCK_MAZEMASK);
             if (!g_reverbSet && game->m_gameState == 17) {
                 const TBGlobalReverbSetting reverb = {1, kLevelReverb, {20, 20}};
                 bsEnableGlobalReverb(&reverb);
@@ -245,6 +248,9 @@ TEST_F(ZarvosBonusMaze, TheMazesStatesRunInTurnAndTheLevelComesBackWithTheScoreA
 
     const SMazeFrame before = g_maze[started - 1];
     EXPECT_EQ(before.current, "Gulpo");
+    // The Pit's token opens the first of level select's mazes.
+    EXPECT_EQ(before.mazeMask, 0u);
+    EXPECT_EQ(g_maze[started].mazeMask, 1u);
     size_t ended = started;
     while (ended < g_maze.size() && g_maze[ended].mazeFlag)
         ended++;
