@@ -20,5 +20,6 @@ extern const char* const PAUSE_PAD_SCRIPT;       // the pause screen's pad scrip
 extern const char* const PLAYGROUND_PAD_SCRIPT;  // the playground world's pad script
 extern const char* const BONUSMAZE_PAD_SCRIPT;   // Zarvos Pit's bonus maze's pad script
 extern const char* const CUTSCENE2_PAD_SCRIPT;   // Vezez's lab's pad script
+extern const char* const ROADS_DIR;              // the folder of the roads (data/*.pads)
 extern const char* const GULPOVIA_PATH;          // the program itself
 extern const char* const GAME_SCHEMA_REPORT;     // the schema generator's report on the game's classes
