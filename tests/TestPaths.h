@@ -22,5 +22,6 @@ extern const char* const BONUSMAZE_PAD_SCRIPT;   // Zarvos Pit's bonus maze's pa
 extern const char* const CUTSCENE2_PAD_SCRIPT;   // Vezez's lab's pad script
 extern const char* const TESTMAZES_LAYOUTS;      // the test mazes' layouts
 extern const char* const TESTMAZE_PAD_SCRIPT;    // a test maze's pad script
+extern const char* const ROADS_DIR;              // the folder of the roads (data/*.pads)
 extern const char* const GULPOVIA_PATH;          // the program itself
 extern const char* const GAME_SCHEMA_REPORT;     // the schema generator's report on the game's classes

@@ -39,11 +39,16 @@ void RestartAtCheckpoint(CMode_Game* game)
 }
 
 // The game-over screen, opened once: the active Confirm screen keeps it from opening twice.
-void GameOver(CMode_Game* game)
+void GameOver(CPropGulpo* hero, CMode_Game* game)
 {
     CFrontEnd_Manager* frontEnd = game->m_pFrontEndManager;
     if (frontEnd && frontEnd->IsActive(FRONTEND_CONFIRM))
         return;
+    // A fall out of the level asks for its restart before the hurt that took
+    // the last life: the game is over instead, and the level stays in view
+    // under the panel.
+    if (hero->m_deathDropStarted)
+        game->CancelCheckpointLoad();
     if (game->m_pHud)
         game->m_pHud->Deactivate(false, true);
     auto* confirm = frontEnd ? dynamic_cast<CComponent_Confirm*>(frontEnd->GetComponent(FRONTEND_CONFIRM)) : nullptr;
@@ -89,7 +94,7 @@ int CGulpoStateDie::Update(void* owner)
     if (hero->m_pPlayer->Lives() > 0)
         RestartAtCheckpoint(game);
     else
-        GameOver(game);
+        GameOver(hero, game);
     return 0;
 }
 

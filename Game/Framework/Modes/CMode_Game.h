@@ -235,6 +235,8 @@ public:
     // equal ones; the first of all without a character) for the level-start
     // checkpoint and, unless a saved game is being restored, requests it.
     void SetupCheckPointData(bool fromSavedGame);
+    // Drops a checkpoint load not yet performed: its fade and loading screen are taken back.
+    void CancelCheckpointLoad();
 
     static CMode_Game* m_pModeGame;
 
@@ -324,6 +326,8 @@ private:
     void SetDisplayAspect(int ratio);
     // The fade's homer moves to the target over the seconds.
     void HomeFade(float target, float seconds);
+    // Logs where a checkpoint load put the current character and the lives left.
+    void LogCheckpointLoaded();
 };
 
 CFFactoryClass* ClassFactory_CMode_Game();

@@ -65,6 +65,7 @@ void CMode_Game::UpdateCheckpoints()
             else
                 m_pLoadSave->LoadCheckpoint(m_pLevelWorld, m_checkpointRequest == CHECKPOINT_LOADLEVELSTART, 1,
                                             m_checkpointArgument);
+            LogCheckpointLoaded();
             m_checkpointFading = 0;
             m_checkpointArgument = 0;
             m_gameFlags |= GAMEFLAG_FADEUPWHENREADY;
@@ -93,6 +94,31 @@ void CMode_Game::UpdateCheckpoints()
         return;
     m_checkpointRequest = CHECKPOINT_NONE;
     m_levelStartCheckpoint = 0;
+}
+
+void CMode_Game::CancelCheckpointLoad()
+{
+    if (m_checkpointRequest != CHECKPOINT_LOAD && m_checkpointRequest != CHECKPOINT_LOADNOHEADER &&
+        m_checkpointRequest != CHECKPOINT_LOADLEVELSTART)
+        return;
+    m_checkpointRequest = CHECKPOINT_NONE;
+    if (m_checkpointFading) {
+        m_checkpointFading = 0;
+        FadeUp(CHECKPOINT_FADE_SECONDS, 0);
+    }
+    if (m_pLoadingScreen)
+        m_pLoadingScreen->Stop();
+}
+
+void CMode_Game::LogCheckpointLoaded()
+{
+    CCharacterManager* characters = m_pLevelWorld ? m_pLevelWorld->GetCharacterManager() : nullptr;
+    const CPropCharacter* character = characters ? characters->m_pCurrentCharacter : nullptr;
+    if (!character)
+        return;
+    const float* at = NodePosition(character);
+    bkPrintf("Checkpoint loaded: %s at %.0f %.0f %.0f, lives %d\n", character->fName, double(at[0]), double(at[1]),
+             double(at[2]), int(m_player.Lives()));
 }
 
 void CMode_Game::SetupCheckPointData(bool fromSavedGame)
