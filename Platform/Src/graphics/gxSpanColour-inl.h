@@ -123,8 +123,9 @@ HWY_INLINE VI StageMath(const gxLaneTable& table, const gxStageMath& m, int k)
 }
 
 // Runs the stages; their result is left in the PREV rows. `mask` holds the
-// pixels still being drawn.
-inline HWY_NOINLINE void RunStages(const gxPipeline& p, const RowPlanes& row, VF fx, VF w, MI mask, gxLaneTable& table)
+// pixels still being drawn. In line: a call would have the span's vectors
+// saved and restored around it for every batch of pixels.
+HWY_INLINE void RunStages(const gxPipeline& p, const RowPlanes& row, VF fx, VF w, MI mask, gxLaneTable& table)
 {
     const DI di;
     for (uint32_t read = p.registersRead; read != 0; read &= read - 1) {
@@ -149,9 +150,10 @@ inline HWY_NOINLINE void RunStages(const gxPipeline& p, const RowPlanes& row, VF
         SetRow(table, GX_SLOT_REG + 4 * ps.colour.out + 2, b);
         SetRow(table, GX_SLOT_REG + 4 * ps.alpha.out + 3, a);
     }
-    for (int k = 0; k < 4; ++k)
-        if (p.prevUnclamped >> k & 1)
-            SetRow(table, GX_SLOT_REG + k, Clamp(Row(table, GX_SLOT_REG + k), 0, 255));
+    for (uint32_t unclamped = p.prevUnclamped; unclamped != 0; unclamped &= unclamped - 1) {
+        const int k = __builtin_ctz(unclamped);
+        SetRow(table, GX_SLOT_REG + k, Clamp(Row(table, GX_SLOT_REG + k), 0, 255));
+    }
 }
 
 // One term of a single stage (gxSingleStage) from a component of the
