@@ -453,6 +453,11 @@ GXTexWrapMode GXGetTexObjWrapS(const GXTexObj* object);
 GXTexWrapMode GXGetTexObjWrapT(const GXTexObj* object);
 // A texture larger than GX_MAX_TEXTURE_SIZE leaves the map without texels.
 void GXLoadTexObj(const GXTexObj* object, GXTexMapID map);
+// Loads a texture as GXLoadTexObj does, for a caller that tells the graphics of
+// every write to its bytes (a data-cache store or flush, a texture copy): its
+// bytes are compared with those decoded before only after such a write, not
+// after each invalidation of the texture cache.
+void plGXLoadTexObjUnchanged(const GXTexObj* object, GXTexMapID map);
 void GXInitTlutObj(GXTlutObj* object, void* lut, GXTlutFmt format, uint16_t entries);
 void GXLoadTlut(const GXTlutObj* object, uint32_t tlut);
 // Bytes of a texture in the tiled layout: every level padded to whole tiles.

@@ -1,9 +1,19 @@
 #include "bBenchPlatform.h"
 
+#include <benchmark/benchmark.h>
+
+#include "Platform/Src/plLanes.h"
 #include "Platform/plOS.h"
 #include "bKernel/heap/bHeap.h"
 
 namespace {
+
+// Every run's context names the vector unit the platform's span and line
+// functions ran on ("vector_unit"), the figures depending on it.
+const bool kBenchVectorUnitNamed = [] {
+    benchmark::AddCustomContext("vector_unit", plVectorUnitName());
+    return true;
+}();
 
 void Discard(const char*, void*) {}
 

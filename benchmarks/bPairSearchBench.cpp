@@ -25,6 +25,7 @@
 #include "bCollision/bSimulation/bSimulation.h"
 #include "bKernel/heap/bHeap.h"
 #include "bMaths/bMaths.h"
+#include "bTarget.h"
 
 namespace {
 
@@ -172,8 +173,10 @@ void BM_SettlePilesAtScale(benchmark::State& state)
     state.counters["settle_10000_s"] = settle[1];
     state.counters["settle_x"] = settle[1] / settle[0];
     state.counters["settle_target"] = 15;
+    state.counters["settle_of_target"] = bOfTargetAtMost(settle[1] / settle[0], 15);
     state.counters["sleeping_step_x"] = step[1] / step[0];
     state.counters["sleeping_step_target"] = 2;
+    state.counters["sleeping_step_of_target"] = bOfTargetAtMost(step[1] / step[0], 2);
     state.counters["awake"] = awake;
 }
 BENCHMARK(BM_SettlePilesAtScale)->Iterations(1)->Unit(benchmark::kSecond);

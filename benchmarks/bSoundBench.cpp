@@ -25,6 +25,7 @@
 #include "Platform/plOS.h"
 #include "bKernel/bKernel.h"
 #include "bSound/bARAM.h"
+#include "bTarget.h"
 
 namespace {
 
@@ -160,6 +161,7 @@ void BM_MixVoices(benchmark::State& state)
     }
     state.counters["x_plain"] = mixSeconds / plainSeconds;
     state.counters["target"] = 3;
+    state.counters["of_target"] = bOfTargetAtMost(mixSeconds / plainSeconds, 3);
     state.counters["ms_mix"] = mixSeconds * 1e3;
     state.counters["ms_plain"] = plainSeconds * 1e3;
 }

@@ -33,6 +33,7 @@
 #include "gcpack/gcpack.h"
 #include "stab/stab.h"
 #include "texture/texture.h"
+#include "bTarget.h"
 
 namespace {
 
@@ -244,6 +245,7 @@ void BM_PackageUntilClientsLoaded(benchmark::State& state)
     state.counters["clients"] = double(clients.size());
     state.counters["x_plain_read"] = reading > 0 ? loading / reading : 0;
     state.counters["target"] = 3;
+    state.counters["of_target"] = bOfTargetAtMost(state.counters["x_plain_read"], 3);
     // What the plain read ran at: a ratio over a slow disc says little.
     state.counters["plain_read_MB/s"] =
         reading > 0 ? double(state.iterations()) * double(Package().fileBytes()) / reading / 1e6 : 0;

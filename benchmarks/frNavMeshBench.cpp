@@ -3,7 +3,10 @@
 // hard edges), written by the world writer in binary form, against
 // tokenizing the same record: each token read by the reader's call of its
 // type (integer, hex word, float or text). The ratio of the two is what
-// building the mesh's topology costs over reading its numbers.
+// building the mesh's topology costs over reading its numbers. And the route
+// finder the meshes of a world share: eight such meshes fixed up (the first
+// counts the meshes and edges of the world and makes the state, each enters
+// the list) and destroyed (the last frees the state), their reading untimed.
 #include <benchmark/benchmark.h>
 
 #include <cstdint>
@@ -72,6 +75,7 @@ struct NavMeshBench {
     CFWorldSector* sectors[1] = {};
     std::vector<uint8_t> record;
     std::vector<uint8_t> types;   // each token's type, in order
+    int edgesPerMesh = 0;
 
     NavMeshBench()
     {
@@ -83,7 +87,9 @@ struct NavMeshBench {
         world->fSectors = sectors;
         world->fSectorCount = 1;
         WsTokens tokens;
-        wsNavMesh(&tokens, Grid());
+        const WsNavMesh grid = Grid();
+        edgesPerMesh = int(grid.edges.size());
+        wsNavMesh(&tokens, grid);
         for (const WsToken& token : tokens)
             types.push_back(token.type);
         std::string error;
@@ -148,7 +154,34 @@ void BM_NavMeshRecordTokenized(benchmark::State& state)
     }
 }
 
+void BM_NavMeshRouteFinder(benchmark::State& state)
+{
+    constexpr int kMeshes = 8;
+    NavMeshBench bench;
+    int listed = 0;
+    for (auto _ : state) {
+        state.PauseTiming();
+        CFWorldNodeNavMesh* meshes[kMeshes];
+        for (CFWorldNodeNavMesh*& mesh : meshes) {
+            mesh = static_cast<CFWorldNodeNavMesh*>(NodeFactory_CFWorldNodeNavMesh());
+            bench.sector->AttachSiblingNode(mesh, nullptr);
+            bench.world->fParser.fOpen(bench.record.data(), bench.record.size(), 1, 1);
+            mesh->ParseNode(bench.world);
+        }
+        state.ResumeTiming();
+        for (int pass = 0; pass <= fLastFixupPassNumber; pass++)
+            for (CFWorldNodeNavMesh* mesh : meshes)
+                mesh->PostLoadFixup(bench.world, pass);
+        listed = meshes[0]->routeFinder ? meshes[0]->routeFinder->meshCount : 0;
+        bench.sector->fFirstNode->fDeleteNodeList();
+    }
+    if (listed != kMeshes)
+        state.SkipWithError("the meshes did not share one route finder");
+    state.counters["edges"] = double(kMeshes * bench.edgesPerMesh);
+}
+
 }   // namespace
 
 BENCHMARK(BM_NavMeshParseAndFixUp)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_NavMeshRecordTokenized)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_NavMeshRouteFinder)->Unit(benchmark::kMillisecond);

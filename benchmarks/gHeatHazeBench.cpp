@@ -1,7 +1,8 @@
 // The heat haze's Render_Foreground for 10 particles of 3 x 3 cells over a
 // box before the camera (projection, the warped grid strips and the draw from
-// its own buffer), against writing the same vertices from precomputed arrays
-// into that buffer and drawing them.
+// its own buffer), as the frame's first haze, which captures the screen first
+// ("capture": 1), and as a later one (0), against writing the same vertices
+// from precomputed arrays into that buffer and drawing them.
 #include <benchmark/benchmark.h>
 
 #include <cstring>
@@ -74,13 +75,14 @@ void BM_HeatHazeRender(benchmark::State& state)
         state.SkipWithError("no haze");
         return;
     }
+    const bool capture = state.range(0) != 0;
     for (auto _ : state) {
-        CHeatHazeParticleEffect::g_boFirstHeatHazeParticleThisFrame = false;
+        CHeatHazeParticleEffect::g_boFirstHeatHazeParticleThisFrame = capture;
         level.haze->Render_Foreground(nullptr);
     }
     state.SetItemsProcessed(state.iterations() * 10);
 }
-BENCHMARK(BM_HeatHazeRender);
+BENCHMARK(BM_HeatHazeRender)->ArgName("capture")->Arg(0)->Arg(1);
 
 // The reference: the vertices the haze wrote, copied from an array into its
 // buffer and drawn as one strip under the same states.

@@ -1,7 +1,9 @@
 // The frame's way out at the game's 512x448: the display copy with its clear
 // as the flip does it, and the video scan-out of the copied frame to bytes
 // R, G, B, A, each against a plain memcpy of the frame's pixels measured in
-// the same run (the "x_memcpy" counter: how many memcpys one frame costs).
+// the same run (the "x_memcpy" counter: how many memcpys one frame costs). The
+// game's copy has a target of 4 memcpys ("of_target": x_memcpy over 4, 1 or
+// less meets it).
 #include <benchmark/benchmark.h>
 
 #include <chrono>
@@ -12,6 +14,7 @@
 #include "Platform/plGraphics.h"
 #include "Platform/plOS.h"
 #include "Platform/plVideo.h"
+#include "bTarget.h"
 #include "tests/Platform/graphics/gxPixelSetup.h"
 
 namespace {
@@ -91,6 +94,11 @@ void BM_CopyDisp(benchmark::State& state)
         GXCopyDisp(xfb.data(), true);
         benchmark::DoNotOptimize(xfb.data());
     });
+    if (!filtered) {
+        constexpr double kTarget = 4;
+        state.counters["target"] = kTarget;
+        state.counters["of_target"] = bOfTargetAtMost(state.counters["x_memcpy"], kTarget);
+    }
 }
 // 0: the game's copy; 1: a vertical filter and a gamma besides.
 BENCHMARK(BM_CopyDisp)->ArgName("filtered")->Arg(0)->Arg(1)->Unit(benchmark::kMicrosecond);

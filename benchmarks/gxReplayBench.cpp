@@ -14,7 +14,8 @@
 //
 // Each is drawn again draw by draw on one thread against the same triangles
 // filled flat with no depth test, drawn in turn with them. Counters:
-// "of_flat" (the frame's speed over the flat fill's, against "target"),
+// "of_flat" (the frame's speed over the flat fill's, against "target", and
+// "of_target", 1 or less meeting it),
 // Mpixels/s of each, ms per frame of each (the least of the iterations'),
 // the frame's pixels tested and its number, and the shares of its pixels
 // whose colour was worked out once a row, by a single stage's span functions
@@ -32,7 +33,8 @@
 // more) and on a typical frame, the median of each run's ("typical_x_wall",
 // target 1 or more), and
 // the whole run's processor time on four threads over one thread's
-// ("cpu_x", target 1.2 or less).
+// ("cpu_x", target 1.2 or less); each against its target as "of_target"
+// (busiest_of_half_frame is one already), 1 or less meeting it.
 #include <benchmark/benchmark.h>
 
 #include <hwy/targets.h>
@@ -59,6 +61,7 @@
 #include "feCore/CFTransform.h"
 #include "frRuntime/CFWorldSector.h"
 #include "gBenchRoad.h"
+#include "bTarget.h"
 
 namespace {
 
@@ -326,6 +329,7 @@ void ReplayAgainstFlat(benchmark::State& state, RoadFrameKind kind, bool general
     state.counters["flat_Mpixels/s"] = double(pixels) / flatSeconds / 1e6;
     state.counters["of_flat"] = flatSeconds / frameSeconds;
     state.counters["target"] = kFrameInfo[kind].target;
+    state.counters["of_target"] = bOfTargetAtLeast(flatSeconds / frameSeconds, kFrameInfo[kind].target);
     state.counters["ms_frame"] = frameSeconds * 1e3;
     state.counters["ms_flat"] = flatSeconds * 1e3;
     state.counters["Mpixels_frame"] = double(pixels) / 1e6;
@@ -498,6 +502,9 @@ void BM_RoadFrameTimes(benchmark::State& state)
         state.counters["busy_x_wall"] = oneBusy / fourBusy;
         state.counters["typical_x_wall"] = median(one.wall) / median(four.wall);
         state.counters["cpu_x"] = fourCpu / oneCpu;
+        state.counters["busy_of_target"] = bOfTargetAtLeast(oneBusy / fourBusy, 1.5);
+        state.counters["typical_of_target"] = bOfTargetAtLeast(median(one.wall) / median(four.wall), 1);
+        state.counters["cpu_of_target"] = bOfTargetAtMost(fourCpu / oneCpu, 1.2);
         state.counters["frames"] = double(one.wall.size());
     }
     state.SetLabel("targets: busiest_of_half_frame <= 1, busy_x_wall >= 1.5, typical_x_wall >= 1, cpu_x <= 1.2");

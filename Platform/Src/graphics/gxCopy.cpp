@@ -88,19 +88,20 @@ gxCopyFilter gxMakeCopyFilter(const gxState& s, int top, int height, float gamma
     return filter;
 }
 
-// Sixteen pixels of a line through the filter's taps: each colour weighted
-// over the lines above, itself and below, in 64ths, at most 255.
+// N pixels of a line through the filter's taps: each colour weighted over the
+// lines above, itself and below, in 64ths, at most 255.
+template <int N>
 [[gnu::always_inline]] inline void gxFilterBlock(uint32_t* out, const uint32_t* const rows[3], int x,
-                                                 const plWords weights[3])
+                                                 const plWords<N> weights[3])
 {
-    plWords taps[3];
+    plWords<N> taps[3];
     for (int i = 0; i < 3; ++i)
         std::memcpy(&taps[i], rows[i] + x, sizeof taps[i]);
-    const plWords top = plWords{} + 255;
-    plWords pixel{};
+    const plWords<N> top = plWords<N>{} + 255;
+    plWords<N> pixel{};
     for (int shift = 24; shift >= 8; shift -= 8) {
-        plWords sum = (taps[0] >> shift & 255) * weights[0] + (taps[1] >> shift & 255) * weights[1] +
-                      (taps[2] >> shift & 255) * weights[2];
+        plWords<N> sum = (taps[0] >> shift & 255) * weights[0] + (taps[1] >> shift & 255) * weights[1] +
+                         (taps[2] >> shift & 255) * weights[2];
         sum = (sum + 32) >> 6;
         pixel |= (sum > top ? top : sum) << shift;
     }
@@ -109,21 +110,36 @@ gxCopyFilter gxMakeCopyFilter(const gxState& s, int top, int height, float gamma
 
 // The filtered colours of `count` pixels from three source lines, packed as
 // EFB pixels; the last pixels go through a padded block.
-PL_LANE_CLONES void gxFilterPixels(const uint32_t* const rows[3], const int weights[3], int count, uint32_t* out)
+template <int N>
+[[gnu::always_inline]] inline void gxFilterPixels(const uint32_t* const rows[3], const int weights[3], int count,
+                                                  uint32_t* out)
 {
-    const plWords lanes[3] = {plWords{} + uint32_t(weights[0]), plWords{} + uint32_t(weights[1]),
-                              plWords{} + uint32_t(weights[2])};
+    const plWords<N> lanes[3] = {plWords<N>{} + uint32_t(weights[0]), plWords<N>{} + uint32_t(weights[1]),
+                                 plWords<N>{} + uint32_t(weights[2])};
     int x = 0;
-    for (; x + PL_LANES <= count; x += PL_LANES)
-        gxFilterBlock(out + x, rows, x, lanes);
+    for (; x + N <= count; x += N)
+        gxFilterBlock<N>(out + x, rows, x, lanes);
     if (x == count)
         return;
-    uint32_t tails[3][PL_LANES] = {}, filtered[PL_LANES];
+    uint32_t tails[3][N] = {}, filtered[N];
     for (int i = 0; i < 3; ++i)
         std::memcpy(tails[i], rows[i] + x, size_t(count - x) * 4);
     const uint32_t* const tailRows[3] = {tails[0], tails[1], tails[2]};
-    gxFilterBlock(filtered, tailRows, 0, lanes);
+    gxFilterBlock<N>(filtered, tailRows, 0, lanes);
     std::memcpy(out + x, filtered, size_t(count - x) * 4);
+}
+
+PL_AVX512 void gxFilterPixels16(const uint32_t* const rows[3], const int weights[3], int count, uint32_t* out)
+{
+    gxFilterPixels<16>(rows, weights, count, out);
+}
+PL_AVX2 void gxFilterPixels8(const uint32_t* const rows[3], const int weights[3], int count, uint32_t* out)
+{
+    gxFilterPixels<8>(rows, weights, count, out);
+}
+void gxFilterPixels4(const uint32_t* const rows[3], const int weights[3], int count, uint32_t* out)
+{
+    gxFilterPixels<4>(rows, weights, count, out);
 }
 
 // The filtered colours of `count` EFB pixels of line y from column `left`,
@@ -135,7 +151,7 @@ void gxFilterLine(const gxState& s, const gxCopyFilter& filter, int left, int y,
         const int row = std::clamp(y - 1 + i, filter.top, filter.bottom);
         rows[i] = s.efbColour.data() + size_t(row) * GX_EFB_WIDTH + size_t(left);
     }
-    gxFilterPixels(rows, filter.weights, count, out);
+    plCallOnLanes(gxFilterPixels16, gxFilterPixels8, gxFilterPixels4, rows, filter.weights, count, out);
     if (!filter.gamma)
         return;
     for (int x = 0; x < count; ++x) {
@@ -167,20 +183,47 @@ gxCopyClear gxMakeCopyClear(const gxState& s, int left, int top, int width, int 
             top + height};
 }
 
+// Writes `count` words of `value` from `out`, keeping the bits `keep` of the
+// words there (none kept: the words are only written), N at a time.
+template <int N> [[gnu::always_inline]] inline void gxFillWords(uint32_t* out, int count, uint32_t value, uint32_t keep)
+{
+    const plWords<N> put = plWords<N>{} + (value & ~keep), kept = plWords<N>{} + keep;
+    int x = 0;
+    for (; x + N <= count; x += N) {
+        plWords<N> words = put;
+        if (keep) {
+            std::memcpy(&words, out + x, sizeof words);
+            words = (words & kept) | put;
+        }
+        std::memcpy(out + x, &words, sizeof words);
+    }
+    for (; x < count; ++x)
+        out[x] = (out[x] & keep) | (value & ~keep);
+}
+
+PL_AVX512 void gxFillWords16(uint32_t* out, int count, uint32_t value, uint32_t keep)
+{
+    gxFillWords<16>(out, count, value, keep);
+}
+PL_AVX2 void gxFillWords8(uint32_t* out, int count, uint32_t value, uint32_t keep)
+{
+    gxFillWords<8>(out, count, value, keep);
+}
+void gxFillWords4(uint32_t* out, int count, uint32_t value, uint32_t keep) { gxFillWords<4>(out, count, value, keep); }
+
+void gxFillWords(uint32_t* out, int count, uint32_t value, uint32_t keep)
+{
+    plCallOnLanes(gxFillWords16, gxFillWords8, gxFillWords4, out, count, value, keep);
+}
+
 // Clears the lines not yet cleared above line `y`.
 void gxClearLinesTo(gxState& s, gxCopyClear& clear, int y)
 {
     for (; clear.next < std::min(y, clear.end); ++clear.next) {
         const size_t start = size_t(clear.next) * GX_EFB_WIDTH + size_t(clear.left);
-        uint32_t* colour = s.efbColour.data() + start;
-        if (clear.mask == ~0u) {
-            std::fill_n(colour, clear.width, clear.colour);
-        } else {
-            for (int x = 0; x < clear.width; ++x)
-                colour[x] = (colour[x] & ~clear.mask) | (clear.colour & clear.mask);
-        }
+        gxFillWords(s.efbColour.data() + start, clear.width, clear.colour, ~clear.mask);
         if (clear.depthUpdate)
-            std::fill_n(s.efbDepth.data() + start, clear.width, clear.depth);
+            gxFillWords(s.efbDepth.data() + start, clear.width, clear.depth, 0);
     }
 }
 
@@ -237,10 +280,18 @@ void gxEncodeTexel(uint32_t format, uint8_t* tile, int x, int y, uint32_t value)
         break;
     }
     case GX_TF_I8:
-    case GX_CTF_R8: tile[y * 8 + x] = uint8_t(r); break;
-    case GX_CTF_A8: tile[y * 8 + x] = uint8_t(a); break;
-    case GX_TF_Z8: tile[y * 8 + x] = uint8_t(value >> 16); break;
-    case GX_TF_RGB565: put16((r >> 3) << 11 | (g >> 2) << 5 | b >> 3); break;
+    case GX_CTF_R8:
+        tile[y * 8 + x] = uint8_t(r);
+        break;
+    case GX_CTF_A8:
+        tile[y * 8 + x] = uint8_t(a);
+        break;
+    case GX_TF_Z8:
+        tile[y * 8 + x] = uint8_t(value >> 16);
+        break;
+    case GX_TF_RGB565:
+        put16((r >> 3) << 11 | (g >> 2) << 5 | b >> 3);
+        break;
     case GX_TF_RGB5A3:
         // Opaque colours take the 5-bit form; others keep 3 bits of alpha.
         put16(a >= 0xE0 ? 0x8000 | (r >> 3) << 10 | (g >> 3) << 5 | b >> 3
@@ -263,7 +314,8 @@ void gxEncodeTexel(uint32_t format, uint8_t* tile, int x, int y, uint32_t value)
         ar[33] = uint8_t(depth ? value : b);
         break;
     }
-    default: break;
+    default:
+        break;
     }
 }
 

@@ -87,8 +87,9 @@ struct gxTlutSlot {
 // display flip makes once a frame, or a display copy), and at its first load
 // after a write to them that the graphics is told of (a data-cache store or
 // flush over them, a texture copy into them); loads in between take it as it
-// is, as the console's own texture cache does. The palette is compared at
-// every load.
+// is, as the console's own texture cache does. A load for a caller that tells
+// of every write (plGXLoadTexObjUnchanged) compares only after such a write.
+// The palette is compared at every load.
 struct gxTextureCacheEntry {
     const void* image;
     uint32_t format;
@@ -100,6 +101,7 @@ struct gxTextureCacheEntry {
     uint64_t lastUse;
     uint64_t compared;   // the cache's generation when the bytes were last compared
     uint64_t usedIn;     // the cache's generation when it was last loaded
+    bool written;        // a write the graphics was told of touched the bytes since they were last compared
 };
 struct gxTextureCache {
     std::vector<gxTextureCacheEntry> entries;
@@ -274,9 +276,10 @@ int gxFullChain(int width, int height);
 void gxLayOutLevels(int width, int height, int levels, gxDecodedTexture& out);
 void gxDecodeTexture(const GXTexObj& object, int levels, const gxTlutSlot& tlut, gxDecodedTexture& out);
 // The object's levels decoded: kept from an earlier load when its bytes and
-// palette are the same, else decoded now and kept.
+// palette are the same, else decoded now and kept. `unchanged`: the bytes are
+// compared only after a write the graphics was told of (plGXLoadTexObjUnchanged).
 std::shared_ptr<const gxDecodedTexture> gxCachedTexture(gxTextureCache& cache, const GXTexObj& object, int levels,
-                                                        const gxTlutSlot& tlut);
+                                                        const gxTlutSlot& tlut, bool unchanged);
 
 // What a TEV stage reads from its texture over a triangle: the map and where
 // the stage's coordinate lies among the triangle's planes.

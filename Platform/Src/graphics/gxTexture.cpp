@@ -298,7 +298,9 @@ void gxNoteAlphaRange(gxDecodedTexture& texture)
     texture.alphaHigh = uint8_t(high);
 }
 
-void GXLoadTexObj(const GXTexObj* object, GXTexMapID mapId)
+namespace {
+
+void gxLoadTexObj(const GXTexObj* object, GXTexMapID mapId, bool unchanged)
 {
     gxState& s = gxGet();
     if (mapId >= GX_MAX_TEXMAP)
@@ -318,12 +320,18 @@ void GXLoadTexObj(const GXTexObj* object, GXTexMapID mapId)
     if (object->mipmap)
         count = std::min(int(std::min(std::max(0.0f, object->maxLod), float(GX_MAX_TEXLEVEL))) + 1,
                          gxFullChain(object->width, object->height));
-    map.decoded = gxCachedTexture(s.textureCache, *object, count, tlut);
+    map.decoded = gxCachedTexture(s.textureCache, *object, count, tlut, unchanged);
     map.levelCount = map.decoded->levelCount;
     std::copy_n(map.decoded->levels, map.levelCount, map.levels);
     map.texels = map.decoded->texels.data();
     map.loaded = true;
 }
+
+}   // namespace
+
+void GXLoadTexObj(const GXTexObj* object, GXTexMapID map) { gxLoadTexObj(object, map, false); }
+
+void plGXLoadTexObjUnchanged(const GXTexObj* object, GXTexMapID map) { gxLoadTexObj(object, map, true); }
 
 void GXInitTlutObj(GXTlutObj* object, void* lut, GXTlutFmt format, uint16_t entries)
 {

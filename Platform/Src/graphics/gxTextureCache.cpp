@@ -7,7 +7,9 @@
 // invalidation (a frame's GXInvalidateTexAll, a display copy) and after each
 // write the graphics is told of, not at every load of the frame: the
 // console's texture cache needs the same word after the texels change in
-// memory. The least recently used entries go when the cache outgrows its
+// memory. A caller that tells of every write to its texture's bytes (the
+// string overlays' glyphs) spares the compare after an invalidation alone: its
+// bytes are compared only after such a write. The least recently used entries go when the cache outgrows its
 // budget, and those no frame has loaded for some seconds go in any case (the
 // splash's and the movies' pictures, a level's textures once it is left),
 // so that the host holds about what the frames draw; a map keeps the decoded
@@ -98,8 +100,11 @@ void gxApplyWrites(gxTextureCache& cache)
     if (!writes.any.load(std::memory_order_acquire))
         return;
     std::lock_guard<std::mutex> lock(writes.mutex);
-    if (writes.everything)
+    if (writes.everything) {
         gxInvalidateTextureCache(cache);
+        for (gxTextureCacheEntry& entry : cache.entries)
+            entry.written = true;
+    }
     for (const auto& [from, to] : writes.ranges)
         gxInvalidateTextureRange(cache, reinterpret_cast<const void*>(from), to - from);
     writes.ranges.clear();
@@ -110,7 +115,7 @@ void gxApplyWrites(gxTextureCache& cache)
 }   // namespace
 
 std::shared_ptr<const gxDecodedTexture> gxCachedTexture(gxTextureCache& cache, const GXTexObj& object, int levels,
-                                                        const gxTlutSlot& tlut)
+                                                        const gxTlutSlot& tlut, bool unchanged)
 {
     const auto* source = static_cast<const uint8_t*>(object.image);
     const size_t bytes = gxTextureBytes(object, levels);
@@ -122,9 +127,13 @@ std::shared_ptr<const gxDecodedTexture> gxCachedTexture(gxTextureCache& cache, c
     if (entry != cache.entries.end()) {
         entry->lastUse = ++cache.clock;
         entry->usedIn = cache.generation;
-        if (entry->compared != cache.generation && entry->source.size() == bytes &&
-            std::memcmp(entry->source.data(), source, bytes) == 0)
+        if (entry->compared != cache.generation && unchanged && !entry->written)
             entry->compared = cache.generation;
+        if (entry->compared != cache.generation && entry->source.size() == bytes &&
+            std::memcmp(entry->source.data(), source, bytes) == 0) {
+            entry->compared = cache.generation;
+            entry->written = false;
+        }
         if (entry->compared == cache.generation && gxSamePalette(object, tlut, entry->palette))
             return entry->decoded;
         // Rewritten in place: this entry is decoded again below.
@@ -144,7 +153,8 @@ std::shared_ptr<const gxDecodedTexture> gxCachedTexture(gxTextureCache& cache, c
                               decoded,
                               ++cache.clock,
                               cache.generation,
-                              cache.generation};
+                              cache.generation,
+                              false};
     const size_t addedBytes = gxEntryBytes(added);
     gxMakeRoom(cache, addedBytes);
     cache.bytes += addedBytes;
@@ -168,8 +178,10 @@ void gxInvalidateTextureRange(gxTextureCache& cache, const void* start, size_t b
     const auto from = reinterpret_cast<uintptr_t>(start);
     for (gxTextureCacheEntry& entry : cache.entries) {
         const auto image = reinterpret_cast<uintptr_t>(entry.image);
-        if (image < from + bytes && from < image + entry.source.size())
+        if (image < from + bytes && from < image + entry.source.size()) {
             entry.compared = cache.generation - 1;
+            entry.written = true;
+        }
     }
 }
 

@@ -1,10 +1,11 @@
-// The XFB's line conversions, sixteen pairs at a time, one pair to a lane. A
-// line's last pairs go through a padded block, so one piece of arithmetic
-// serves every pair.
+// The XFB's line conversions, a block of pairs at a time, one pair to a lane,
+// as many lanes as the vector unit holds. A line's last pairs go through a
+// padded block, so one piece of arithmetic serves every pair.
 #include "Platform/Src/video/viXFB.h"
 
 #include <bit>
 #include <cstring>
+#include <utility>
 
 #include "Platform/Src/plLanes.h"
 
@@ -13,96 +14,129 @@ static_assert(std::endian::native == std::endian::little);
 
 namespace {
 
-// Sixteen pairs from their first and second pixels.
-[[gnu::always_inline]] inline plWords viEncodePairs(plWords first, plWords second)
+// N pairs from their first and second pixels.
+template <int N> [[gnu::always_inline]] inline plWords<N> viEncodePairs(plWords<N> first, plWords<N> second)
 {
-    const plLanes r0 = plLanes(first >> 24), g0 = plLanes(first >> 16 & 255), b0 = plLanes(first >> 8 & 255);
-    const plLanes r1 = plLanes(second >> 24), g1 = plLanes(second >> 16 & 255), b1 = plLanes(second >> 8 & 255);
+    using Lanes = plLanes<N>;
+    const Lanes r0 = Lanes(first >> 24), g0 = Lanes(first >> 16 & 255), b0 = Lanes(first >> 8 & 255);
+    const Lanes r1 = Lanes(second >> 24), g1 = Lanes(second >> 16 & 255), b1 = Lanes(second >> 8 & 255);
     // Luma cannot leave 0..255 for bytes in, so it needs no clamp.
-    const plLanes y0 = (19595 * r0 + 38470 * g0 + 7471 * b0 + 32768) >> 16;
-    const plLanes y1 = (19595 * r1 + 38470 * g1 + 7471 * b1 + 32768) >> 16;
+    const Lanes y0 = (19595 * r0 + 38470 * g0 + 7471 * b0 + 32768) >> 16;
+    const Lanes y1 = (19595 * r1 + 38470 * g1 + 7471 * b1 + 32768) >> 16;
     // The colour differences: 128 << 17 joins the rounding term, and the sums
     // of two bytes keep them at 1 or above, so only the top is clamped.
-    const plLanes r = r0 + r1, g = g0 + g1, b = b0 + b1;
-    const plLanes top = plLanes{} + 255;
-    const plLanes round = plLanes{} + (65536 + (128 << 17));
-    plLanes cb = (-11058 * r - 21710 * g + 32768 * b + round) >> 17;
-    plLanes cr = (32768 * r - 27439 * g - 5329 * b + round) >> 17;
+    const Lanes r = r0 + r1, g = g0 + g1, b = b0 + b1;
+    const Lanes top = Lanes{} + 255;
+    const Lanes round = Lanes{} + (65536 + (128 << 17));
+    Lanes cb = (-11058 * r - 21710 * g + 32768 * b + round) >> 17;
+    Lanes cr = (32768 * r - 27439 * g - 5329 * b + round) >> 17;
     cb = cb > top ? top : cb;
     cr = cr > top ? top : cr;
-    return plWords(y0 | cb << 8 | y1 << 16 | cr << 24);
+    return plWords<N>(y0 | cb << 8 | y1 << 16 | cr << 24);
 }
 
-// Sixteen pairs' words into their 32 pixels, in two vectors of sixteen.
-[[gnu::always_inline]] inline void viDecodePairs(plWords pairs, plWords& low, plWords& high)
+// The even and the odd lanes of a and b, a's first.
+template <int N, size_t... I>
+[[gnu::always_inline]] inline void viDeinterleave(plWords<N> a, plWords<N> b, plWords<N>& even, plWords<N>& odd,
+                                                  std::index_sequence<I...>)
 {
-    const plLanes y0 = plLanes(pairs & 255), y1 = plLanes(pairs >> 16 & 255);
-    const plLanes cb = plLanes(pairs >> 8 & 255) - 128, cr = plLanes(pairs >> 24) - 128;
-    const plLanes dr = (91881 * cr + 32768) >> 16;
-    const plLanes dg = (-22554 * cb - 46802 * cr + 32768) >> 16;
-    const plLanes db = (116130 * cb + 32768) >> 16;
-    const plWords alpha = plWords{} + 0xFF000000u;
-    const plWords p0 = plWords(plClampByte(y0 + dr) | plClampByte(y0 + dg) << 8 | plClampByte(y0 + db) << 16) | alpha;
-    const plWords p1 = plWords(plClampByte(y1 + dr) | plClampByte(y1 + dg) << 8 | plClampByte(y1 + db) << 16) | alpha;
-    low = __builtin_shufflevector(p0, p1, 0, 16, 1, 17, 2, 18, 3, 19, 4, 20, 5, 21, 6, 22, 7, 23);
-    high = __builtin_shufflevector(p0, p1, 8, 24, 9, 25, 10, 26, 11, 27, 12, 28, 13, 29, 14, 30, 15, 31);
+    even = __builtin_shufflevector(a, b, (2 * I)...);
+    odd = __builtin_shufflevector(a, b, (2 * I + 1)...);
 }
 
-// Encodes one block of sixteen pairs: 32 pixels in, 64 bytes out.
-[[gnu::always_inline]] inline void viEncodeBlock(uint8_t* out, const uint8_t* in)
+// Lanes a0 b0 a1 b1 ... of a and b: the first half of them into low, the
+// second into high.
+template <int N, size_t... I>
+[[gnu::always_inline]] inline void viInterleave(plWords<N> a, plWords<N> b, plWords<N>& low, plWords<N>& high,
+                                                std::index_sequence<I...>)
 {
-    plWords a, b;
+    low = __builtin_shufflevector(a, b, (I / 2 + I % 2 * N)...);
+    high = __builtin_shufflevector(a, b, (N / 2 + I / 2 + I % 2 * N)...);
+}
+
+// N pairs' words into their 2N pixels, in two vectors of N.
+template <int N> [[gnu::always_inline]] inline void viDecodePairs(plWords<N> pairs, plWords<N>& low, plWords<N>& high)
+{
+    using Lanes = plLanes<N>;
+    const Lanes y0 = Lanes(pairs & 255), y1 = Lanes(pairs >> 16 & 255);
+    const Lanes cb = Lanes(pairs >> 8 & 255) - 128, cr = Lanes(pairs >> 24) - 128;
+    const Lanes dr = (91881 * cr + 32768) >> 16;
+    const Lanes dg = (-22554 * cb - 46802 * cr + 32768) >> 16;
+    const Lanes db = (116130 * cb + 32768) >> 16;
+    const plWords<N> alpha = plWords<N>{} + 0xFF000000u;
+    const plWords<N> p0 =
+        plWords<N>(plClampByte<N>(y0 + dr) | plClampByte<N>(y0 + dg) << 8 | plClampByte<N>(y0 + db) << 16) | alpha;
+    const plWords<N> p1 =
+        plWords<N>(plClampByte<N>(y1 + dr) | plClampByte<N>(y1 + dg) << 8 | plClampByte<N>(y1 + db) << 16) | alpha;
+    viInterleave<N>(p0, p1, low, high, std::make_index_sequence<N>{});
+}
+
+// Encodes one block of N pairs: 2N pixels in, 4N bytes out.
+template <int N> [[gnu::always_inline]] inline void viEncodeBlock(uint8_t* out, const uint8_t* in)
+{
+    plWords<N> a, b, first, second;
     std::memcpy(&a, in, sizeof a);
     std::memcpy(&b, in + sizeof a, sizeof b);
-    const plWords first =
-        __builtin_shufflevector(a, b, 0, 2, 4, 6, 8, 10, 12, 14, 16, 18, 20, 22, 24, 26, 28, 30);
-    const plWords second =
-        __builtin_shufflevector(a, b, 1, 3, 5, 7, 9, 11, 13, 15, 17, 19, 21, 23, 25, 27, 29, 31);
-    const plWords words = viEncodePairs(first, second);
+    viDeinterleave<N>(a, b, first, second, std::make_index_sequence<N>{});
+    const plWords<N> words = viEncodePairs<N>(first, second);
     std::memcpy(out, &words, sizeof words);
 }
 
-// Decodes one block of sixteen pairs: 64 bytes in, 32 pixels out.
-[[gnu::always_inline]] inline void viDecodeBlock(uint8_t* out, const uint8_t* in)
+// Decodes one block of N pairs: 4N bytes in, 2N pixels out.
+template <int N> [[gnu::always_inline]] inline void viDecodeBlock(uint8_t* out, const uint8_t* in)
 {
-    plWords words, low, high;
+    plWords<N> words, low, high;
     std::memcpy(&words, in, sizeof words);
-    viDecodePairs(words, low, high);
+    viDecodePairs<N>(words, low, high);
     std::memcpy(out, &low, sizeof low);
     std::memcpy(out + sizeof low, &high, sizeof high);
 }
 
-// Runs `block` over a line's whole blocks of sixteen pairs, then over its
-// last pairs padded to a block.
-template <size_t InBytes, size_t OutBytes, typename Block>
+// Runs `block` over a line's whole blocks of N pairs, then over its last
+// pairs padded to a block.
+template <int N, size_t InBytes, size_t OutBytes, typename Block>
 [[gnu::always_inline]] inline void viConvertLine(uint8_t* out, const uint8_t* in, int pairs, Block block)
 {
     int p = 0;
-    for (; p + PL_LANES <= pairs; p += PL_LANES)
+    for (; p + N <= pairs; p += N)
         block(out + p * OutBytes, in + p * InBytes);
     if (p == pairs)
         return;
-    uint8_t tail[InBytes * PL_LANES] = {}, converted[OutBytes * PL_LANES];
+    uint8_t tail[InBytes * N] = {}, converted[OutBytes * N];
     std::memcpy(tail, in + p * InBytes, size_t(pairs - p) * InBytes);
     block(converted, tail);
     std::memcpy(out + p * OutBytes, converted, size_t(pairs - p) * OutBytes);
 }
 
-PL_LANE_CLONES void viEncodeLine(uint8_t* out, const uint32_t* pixels, int pairs)
+template <int N> [[gnu::always_inline]] inline void viEncodeLine(uint8_t* out, const uint32_t* pixels, int pairs)
 {
-    viConvertLine<8, 4>(out, reinterpret_cast<const uint8_t*>(pixels), pairs, viEncodeBlock);
+    viConvertLine<N, 8, 4>(out, reinterpret_cast<const uint8_t*>(pixels), pairs, viEncodeBlock<N>);
 }
 
-PL_LANE_CLONES void viDecodeLine(uint8_t* rgba, const uint8_t* in, int pairs)
+template <int N> [[gnu::always_inline]] inline void viDecodeLine(uint8_t* rgba, const uint8_t* in, int pairs)
 {
-    viConvertLine<4, 8>(rgba, in, pairs, viDecodeBlock);
+    viConvertLine<N, 4, 8>(rgba, in, pairs, viDecodeBlock<N>);
 }
+
+PL_AVX512 void viEncodeLine16(uint8_t* out, const uint32_t* pixels, int pairs) { viEncodeLine<16>(out, pixels, pairs); }
+PL_AVX2 void viEncodeLine8(uint8_t* out, const uint32_t* pixels, int pairs) { viEncodeLine<8>(out, pixels, pairs); }
+void viEncodeLine4(uint8_t* out, const uint32_t* pixels, int pairs) { viEncodeLine<4>(out, pixels, pairs); }
+
+PL_AVX512 void viDecodeLine16(uint8_t* rgba, const uint8_t* in, int pairs) { viDecodeLine<16>(rgba, in, pairs); }
+PL_AVX2 void viDecodeLine8(uint8_t* rgba, const uint8_t* in, int pairs) { viDecodeLine<8>(rgba, in, pairs); }
+void viDecodeLine4(uint8_t* rgba, const uint8_t* in, int pairs) { viDecodeLine<4>(rgba, in, pairs); }
 
 }   // namespace
 
-void plXFBEncodeLine(uint8_t* out, const uint32_t* pixels, int pairs) { viEncodeLine(out, pixels, pairs); }
+void plXFBEncodeLine(uint8_t* out, const uint32_t* pixels, int pairs)
+{
+    plCallOnLanes(viEncodeLine16, viEncodeLine8, viEncodeLine4, out, pixels, pairs);
+}
 
-void plXFBDecodeLine(uint8_t* rgba, const uint8_t* in, int pairs) { viDecodeLine(rgba, in, pairs); }
+void plXFBDecodeLine(uint8_t* rgba, const uint8_t* in, int pairs)
+{
+    plCallOnLanes(viDecodeLine16, viDecodeLine8, viDecodeLine4, rgba, in, pairs);
+}
 
 void plXFBScanOut(uint8_t* rgba, const uint8_t* lines, int width, int height, int lineCount)
 {

@@ -14,7 +14,8 @@
 //   R = Y + ((91881 cr + 32768) >> 16)
 //   G = Y + ((-22554 cb - 46802 cr + 32768) >> 16)
 //   B = Y + ((116130 cb + 32768) >> 16)
-// Both directions work on whole lines, eight pairs at a time.
+// Both directions work on whole lines, as many pairs at a time as the vector
+// unit holds.
 #pragma once
 #include <cstdint>
 

@@ -8,6 +8,7 @@
 #include "Platform/Src/graphics/gxState.h"
 #include "Platform/Src/video/viXFB.h"
 #include "Platform/plVideo.h"
+#include "gxEveryVectorUnit.h"
 #include "gxTestSupport.h"
 
 namespace {
@@ -100,10 +101,8 @@ struct ReferenceCopy {
     }
 };
 
-// Random EFB contents through random copy rectangles, destination widths,
-// vertical scales, filters and gammas, with and without the clear: every XFB
-// byte, and the EFB after the copy, as the plain arithmetic gives them.
-TEST_F(GXCopy, CopyMatchesThePlainArithmetic)
+// Random copies (below) checked against the plain arithmetic.
+void ExpectCopiesMatchThePlainArithmetic()
 {
     gxState& s = gxGet();
     uint32_t seed = 2024;
@@ -171,6 +170,21 @@ TEST_F(GXCopy, CopyMatchesThePlainArithmetic)
         ASSERT_TRUE(s.efbColour == colours) << "round " << round;
         ASSERT_TRUE(s.efbDepth == depths) << "round " << round;
     }
+}
+
+// Random EFB contents through random copy rectangles, destination widths,
+// vertical scales, filters and gammas, with and without the clear: every XFB
+// byte, and the EFB after the copy, as the plain arithmetic gives them, in
+// the blocks of every vector unit.
+TEST_F(GXCopy, CopyMatchesThePlainArithmetic) { gxOnEveryVectorUnit(ExpectCopiesMatchThePlainArithmetic); }
+
+// The line functions take blocks as wide as the span functions' vector unit.
+TEST_F(GXCopy, LinesTakeTheLanesOfTheChosenVectorUnit)
+{
+    gxOnEveryVectorUnit([] {
+        const int64_t target = hwy::SupportedTargets() & -hwy::SupportedTargets();
+        EXPECT_EQ(plLaneCount(), target <= HWY_AVX3 ? 16 : target == HWY_AVX2 ? 8 : 4);
+    });
 }
 
 }   // namespace

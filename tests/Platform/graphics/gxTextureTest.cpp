@@ -414,6 +414,54 @@ TEST_F(GXTexture, TexelsRewrittenInPlaceAreDecodedAgainOnceTheGraphicsIsTold)
     EXPECT_EQ(Texel(0, 0, 4, 4), 0x11223344u);
 }
 
+TEST_F(GXTexture, AnUnchangedLoadComparesTheBytesOnlyAfterAWriteTheGraphicsIsToldOf)
+{
+    std::vector<uint8_t> texels = SolidTexel(0x11223344);
+    auto loadUnchanged = [&texels] {
+        GXTexObj object;
+        GXInitTexObj(&object, texels.data(), 4, 4, GX_TF_RGBA8, GX_CLAMP, GX_CLAMP, false);
+        GXInitTexObjLOD(&object, GX_NEAR, GX_NEAR, 0, 0, 0, false, true, GX_ANISO_1);
+        plGXLoadTexObjUnchanged(&object, GX_TEXMAP0);
+    };
+    loadUnchanged();
+    EXPECT_EQ(Texel(0, 0, 4, 4), 0x11223344u);
+    // New frames alone do not compare the bytes: blue rewritten untold stays
+    // as it was decoded.
+    texels[33] = 0x90;
+    GXCopyDisp(nullptr, false);
+    GXInvalidateTexAll();
+    loadUnchanged();
+    EXPECT_EQ(Texel(0, 0, 4, 4), 0x11223344u);
+    // Told of, in the frame or before it, the change shows.
+    const std::function<void()> tellings[] = {
+        [&texels] { DCStoreRange(texels.data() + 32, 4); },
+        [&texels] {
+            DCFlushRange(texels.data(), uint32_t(texels.size()));
+            GXInvalidateTexAll();
+        },
+        [&texels] {
+            // The EFB's corner cleared to the copy's clear colour, then copied.
+            GXSetCopyClear({0x55, 0x66, 0x77, 0xFF}, 0xFFFFFF);
+            GXSetTexCopySrc(0, 0, 4, 4);
+            GXSetTexCopyDst(4, 4, GX_TF_RGBA8);
+            GXCopyTex(nullptr, true);
+            GXCopyTex(texels.data(), false);
+        },
+    };
+    const uint32_t shown[] = {0x11229044u, 0x11229144u, 0x556677FFu};
+    for (size_t way = 0; way < std::size(tellings); ++way) {
+        texels[33] = uint8_t(0x90 + way);
+        tellings[way]();
+        loadUnchanged();
+        EXPECT_EQ(Texel(0, 0, 4, 4), shown[way]) << way;
+        // Once compared, the bytes are taken as they are again.
+        texels[33] = 0x10;
+        GXInvalidateTexAll();
+        loadUnchanged();
+        EXPECT_EQ(Texel(0, 0, 4, 4), shown[way]) << way;
+    }
+}
+
 TEST_F(GXTexture, ATextureCopyIntoATexturesBytesDecodesItAgain)
 {
     std::vector<uint8_t> texels = SolidTexel(0x11223344);

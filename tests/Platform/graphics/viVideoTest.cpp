@@ -13,6 +13,7 @@
 #include "Platform/plOptions.h"
 #include "Platform/plVideo.h"
 #include "Platform/plWindow.h"
+#include "tests/Platform/graphics/gxEveryVectorUnit.h"
 #include "tests/Platform/plTestFolder.h"
 
 namespace {
@@ -94,44 +95,46 @@ TEST_F(VIVideo, FramesShowOnlyAfterAFrameBufferAndNotWhileBlack)
 
 // Random frame buffers shown in modes of several widths and heights, lines
 // repeated where the VI shows more lines than the XFB holds: every byte read
-// back is the plain per-pair conversion of the line the VI shows.
+// back is the plain per-pair conversion of the line the VI shows, in the
+// blocks of every vector unit.
 TEST_F(VIVideo, ScanOutMatchesThePlainArithmetic)
 {
     const struct {
         int fbWidth, xfbHeight, viHeight;
-    } modes[] = {{16, 8, 8},  {640, 480, 480}, {512, 224, 448},
-                 {34, 5, 13}, {23, 9, 7},       {2, 1, 3},
-                 {4, 60000, 60000}};   // line numbers times lines pass 32 bits
+    } modes[] = {{16, 8, 8}, {640, 480, 480}, {512, 224, 448},  {34, 5, 13},
+                 {23, 9, 7}, {2, 1, 3},       {4, 60000, 60000}};   // line numbers times lines pass 32 bits
     auto clampByte = [](int v) { return uint8_t(std::clamp(v, 0, 255)); };
-    uint32_t seed = 7;
     VISetBlack(false);
-    for (const auto& m : modes) {
-        mode.fbWidth = uint16_t(m.fbWidth);
-        mode.xfbHeight = uint16_t(m.xfbHeight);
-        mode.viHeight = uint16_t(m.viHeight);
-        VIConfigure(&mode);
-        const uint32_t stride = plXFBStride(m.fbWidth);
-        int width = 0, height = 0;
-        const std::vector<uint8_t> rgba = ShowRandomFrame(seed, width, height);
-        ASSERT_EQ(width, m.fbWidth & ~1);
-        ASSERT_EQ(height, m.viHeight);
-        for (int y = 0; y < height; ++y) {
-            const uint8_t* in = &xfb[size_t(int64_t(y) * m.xfbHeight / m.viHeight) * stride];
-            for (int x = 0; x < width; x += 2) {
-                const uint8_t* pair = in + x * 2;
-                const int cb = pair[1] - 128, cr = pair[3] - 128;
-                for (int i = 0; i < 2; ++i) {
-                    const int luma = pair[i * 2];
-                    const uint8_t expected[4] = {clampByte(luma + ((91881 * cr + 32768) >> 16)),
-                                                 clampByte(luma + ((-22554 * cb - 46802 * cr + 32768) >> 16)),
-                                                 clampByte(luma + ((116130 * cb + 32768) >> 16)), 255};
-                    const uint8_t* got = &rgba[(size_t(y) * width + x + i) * 4];
-                    ASSERT_TRUE(std::equal(expected, expected + 4, got))
-                        << m.fbWidth << "x" << m.viHeight << " at " << x + i << ", " << y;
+    gxOnEveryVectorUnit([&] {
+        uint32_t seed = 7;
+        for (const auto& m : modes) {
+            mode.fbWidth = uint16_t(m.fbWidth);
+            mode.xfbHeight = uint16_t(m.xfbHeight);
+            mode.viHeight = uint16_t(m.viHeight);
+            VIConfigure(&mode);
+            const uint32_t stride = plXFBStride(m.fbWidth);
+            int width = 0, height = 0;
+            const std::vector<uint8_t> rgba = ShowRandomFrame(seed, width, height);
+            ASSERT_EQ(width, m.fbWidth & ~1);
+            ASSERT_EQ(height, m.viHeight);
+            for (int y = 0; y < height; ++y) {
+                const uint8_t* in = &xfb[size_t(int64_t(y) * m.xfbHeight / m.viHeight) * stride];
+                for (int x = 0; x < width; x += 2) {
+                    const uint8_t* pair = in + x * 2;
+                    const int cb = pair[1] - 128, cr = pair[3] - 128;
+                    for (int i = 0; i < 2; ++i) {
+                        const int luma = pair[i * 2];
+                        const uint8_t expected[4] = {clampByte(luma + ((91881 * cr + 32768) >> 16)),
+                                                     clampByte(luma + ((-22554 * cb - 46802 * cr + 32768) >> 16)),
+                                                     clampByte(luma + ((116130 * cb + 32768) >> 16)), 255};
+                        const uint8_t* got = &rgba[(size_t(y) * width + x + i) * 4];
+                        ASSERT_TRUE(std::equal(expected, expected + 4, got))
+                            << m.fbWidth << "x" << m.viHeight << " at " << x + i << ", " << y;
+                    }
                 }
             }
         }
-    }
+    });
 }
 
 // A mode of the same size with another origin moves the picture by the
@@ -166,9 +169,14 @@ TEST_F(VIVideo, AMovedOriginMovesTheShownPicture)
     const struct {
         int dx, dy, x, y, luma;
     } cases[] = {
-        {4, 1, 0, 0, 0},   {4, 1, 1, 5, 0},   {4, 1, 2, 1, 1},   {4, 1, 15, 7, 16 * 6 + 2 * 6 + 1},
-        {-4, -2, 0, 0, 16 * 2 + 2 + 1},  {-4, -2, 13, 5, 16 * 7 + 2 * 7 + 1},
-        {-4, -2, 14, 0, 0}, {-4, -2, 0, 6, 0},
+        {4, 1, 0, 0, 0},
+        {4, 1, 1, 5, 0},
+        {4, 1, 2, 1, 1},
+        {4, 1, 15, 7, 16 * 6 + 2 * 6 + 1},
+        {-4, -2, 0, 0, 16 * 2 + 2 + 1},
+        {-4, -2, 13, 5, 16 * 7 + 2 * 7 + 1},
+        {-4, -2, 14, 0, 0},
+        {-4, -2, 0, 6, 0},
         {3, 0, 0, 0, 1},   // less than a pair across stays put
         {0, 0, 5, 3, 16 * 3 + 2 * 2 + 1},
     };

@@ -137,6 +137,11 @@ void bSetStandingKonst();
 
 // ---------------------------------------------------------------- binding
 int bdSetTexture(int stage, _TBTexture* texture);
+// Binds as bdSetTexture does a texture whose texels change only through
+// bdUnlockTexture (a package's, as the string overlays' glyphs are): its upload
+// leaves the graphics to compare its bytes only after such a change, not at
+// each new frame. Returns what bdSetTexture returns.
+int bdSetTextureUnchanged(int stage, _TBTexture* texture);
 int bSetTexture(int stage, _TBTexture* texture, GXChannelID channel, int force);
 // Sets stage 0 to pass the rasterised colour, and the rasterised alpha
 // doubled while the stage's alpha flag is set: stage 0 with no texture.

@@ -12,6 +12,9 @@
 
 namespace {
 
+// Set while bdSetTextureUnchanged binds: the upload it makes.
+bool bUploadUnchanged = false;
+
 void bCallRelease(_TBTexture* texture, int stage)
 {
     if (texture && texture->releaseCallback)
@@ -83,6 +86,14 @@ uint32_t bCurrentFilter() { return bRenderState.current[BDRENDERSTATE_TEXTUREFIL
 }   // namespace
 
 int bdSetTexture(int stage, _TBTexture* texture) { return bSetTexture(stage, texture, bMainColourChannel, 0); }
+
+int bdSetTextureUnchanged(int stage, _TBTexture* texture)
+{
+    bUploadUnchanged = true;
+    const int result = bSetTexture(stage, texture, bMainColourChannel, 0);
+    bUploadUnchanged = false;
+    return result;
+}
 
 int bSetTexture(int stage, _TBTexture* texture, GXChannelID channel, int force)
 {
@@ -167,7 +178,10 @@ void bUploadTexture(int stage, _TBTexture* texture, GXTexWrapMode wrapU, GXTexWr
     const int filter = std::clamp(int(bCurrentFilter()), 1, 5) - 1;
     GXInitTexObjLOD(&texture->texObj, minFilters[filter], magFilters[filter], 0.0f, float(texture->mipLevels - 1),
                     bRenderState.textureLODBias, false, true, GX_ANISO_1);
-    GXLoadTexObj(&texture->texObj, GXTexMapID(stage));
+    if (bUploadUnchanged)
+        plGXLoadTexObjUnchanged(&texture->texObj, GXTexMapID(stage));
+    else
+        GXLoadTexObj(&texture->texObj, GXTexMapID(stage));
 }
 
 void bdSetTextureCallback(_TBTexture* texture, EBTextureCallback which, TBTextureCallback callback, void* context)

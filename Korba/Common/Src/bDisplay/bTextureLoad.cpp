@@ -134,6 +134,9 @@ _TBResourceInfo* bBuildTexture(uint8_t* data, uint32_t size, uint8_t* owned, TBR
     }
     if (!bTextureFormatInfo(texture->format))
         bkPrintf("Unsupported Texture format: %d\n", int(texture->format));
+    // The file's bytes are new to the graphics wherever they were read to: a
+    // texture that lay there before is not taken for this one.
+    DCStoreRange(data, size);
     return &texture->info;
 }
 

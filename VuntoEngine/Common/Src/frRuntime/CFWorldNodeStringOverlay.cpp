@@ -402,7 +402,7 @@ void CFWorldNodeStringOverlay::fDrawPositions(const _TFGlyphPosColour* records, 
                            vv};
     };
     auto flush = [&]() {
-        bdSetTexture(0, current);
+        bdSetTextureUnchanged(0, current);
         frUnlockAndDrawOverlayVertices(world, pending, BDPRIMTYPE_QUADLIST);
         verts = nullptr;
         pending = 0;

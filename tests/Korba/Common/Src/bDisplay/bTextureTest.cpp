@@ -1,11 +1,13 @@
 // Texture binding (uploads only on change, callbacks, switched-off stages,
 // scroll offsets), frames by number and by time, lock and unlock with the
 // tiled and linear conversions, and damaged files.
+#include <algorithm>
 #include <string>
 #include <vector>
 
 #include "Platform/plDisc.h"
 #include "Platform/plTestFolder.h"
+#include "bDisplay/bDisplayLoaders.h"
 #include "bKernel/bDebug.h"
 #include "bTextureTestEnv.h"
 
@@ -73,6 +75,45 @@ TEST_F(Textures, BindingUploadsOnlyWhatChanged)
     EXPECT_EQ(DrawnColour(), 0xFF0000u);
     EXPECT_EQ(bdSetTexture(0, nullptr), 1);
     EXPECT_EQ(bRenderState.textures[0], nullptr);
+}
+
+// A texture bound as one whose texels change only through an unlock (the
+// string overlays' glyphs) is not compared at each frame, yet its new texels
+// show once unlocked.
+TEST_F(Textures, ATextureBoundUnchangedIsUploadedAgainOnceItsTexelsAreUnlocked)
+{
+    _TBTexture* t = LoadOne(Source(BTEXTUREFORMAT_TILE_565RGB, {Solid(8, 8, 0xFF0000FF)}));
+    ASSERT_NE(t, nullptr);
+    EXPECT_EQ(bdSetTextureUnchanged(0, t), 1);
+    EXPECT_EQ(DrawnColour(), 0xFF0000u);
+    auto* texels = static_cast<uint8_t*>(bdLockTexture(t, 0, nullptr, nullptr, nullptr, nullptr, nullptr));
+    ASSERT_NE(texels, nullptr);
+    for (int i = 0; i < 8 * 8; ++i)
+        texels[i * 2] = 0x07, texels[i * 2 + 1] = 0xE0;   // green
+    bdUnlockTexture(t, 0, BDUNLOCK_TEXELS);
+    GXInvalidateTexAll();   // the next frame
+    EXPECT_EQ(bdSetTextureUnchanged(0, t), 1);
+    EXPECT_EQ(DrawnColour(), 0x00FF00u);
+    // Another texture of the same size and format built from the same bytes
+    // once they hold another file shows its own texels.
+    std::vector<uint8_t> file = Build(Source(BTEXTUREFORMAT_TILE_565RGB, {Solid(8, 8, 0xFF0000FF)}));
+    TBRefusal why{};
+    auto* first = reinterpret_cast<_TBTexture*>(bBuildTexture(file.data(), uint32_t(file.size()), nullptr, &why));
+    ASSERT_NE(first, nullptr);
+    EXPECT_EQ(bdSetTextureUnchanged(0, first), 1);
+    EXPECT_EQ(DrawnColour(), 0xFF0000u);
+    bdSetTexture(0, nullptr);
+    const std::vector<uint8_t> blue = Build(Source(BTEXTUREFORMAT_TILE_565RGB, {Solid(8, 8, 0x0000FFFF)}));
+    ASSERT_EQ(blue.size(), file.size());
+    std::copy(blue.begin(), blue.end(), file.begin());
+    GXInvalidateTexAll();
+    auto* second = reinterpret_cast<_TBTexture*>(bBuildTexture(file.data(), uint32_t(file.size()), nullptr, &why));
+    ASSERT_NE(second, nullptr);
+    EXPECT_EQ(bdSetTextureUnchanged(0, second), 1);
+    EXPECT_EQ(DrawnColour(), 0x0000FFu);
+    bdSetTexture(0, nullptr);
+    bkHeapFree(first);
+    bkHeapFree(second);
 }
 
 // Untextured drawing takes vertex alpha on the 0 to 128 scale and writes it
