@@ -536,10 +536,10 @@ void CComponent_Confirm::UpdateConfirmLoad()
     if (!Released(CONTROL_CROSS))
         return;
     ShowPanel(CONFIRMPANEL_QUESTION, false);
-    CFrontEnd_Manager* manager = Manager();
-    if (manager)
-        manager->ClosePanel(FRONTEND_LOADSAVE);
     if (m_pYesNo && m_pYesNo->GetCurrentState() != 0) {
+        // The load screen behind the question is started again for the load
+        // itself, not closed: a close stops it at the manager's next update,
+        // even once started again, and the load would never run.
         ShowPanel(CONFIRMPANEL_GAMEOVER, false);
         m_mode = CONFIRMMODE_GAMEOVER;
         CMode_Game* game = CMode_Game::Get();
@@ -550,6 +550,8 @@ void CComponent_Confirm::UpdateConfirmLoad()
             loadSave->ForceBackground(static_cast<ELoadSaveStates>(1));
         }
     } else {
+        if (CFrontEnd_Manager* manager = Manager())
+            manager->ClosePanel(FRONTEND_LOADSAVE);
         ShowPanel(CONFIRMPANEL_GAMEOVER, true);
         m_mode = CONFIRMMODE_GAMEOVER;
     }

@@ -2,7 +2,8 @@
 // last checkpoint: past the Tunnel's mouth (tests/data/pit/tunnel.pads) the
 // hero comes back at TunnelPoint with a life less. With none left the
 // game-over panel opens over the level, and each of its choices is a road of
-// its own (data/gameover-*.pads): Continue, Restart, Load and Quit.
+// its own (data/gameover-*.pads): Continue, Restart, Load and Quit, and Load
+// once more on the card data/levelend.pads leaves, with a save on it.
 //
 // The retraces the tests look at are all in the tables below, so that a
 // change of the roads' timing moves them in one place.
@@ -34,7 +35,11 @@ constexpr int kGameOverPanel = 6340;
 constexpr int kContinueBack = 6600;
 constexpr int kRestartBack = 6560;
 constexpr int kLoadQuestion = 6420;
+constexpr int kLoadNotFound = 6540;
 constexpr int kLoadPanelBack = 7000;
+constexpr int kLevelEndFrames = 5450;
+constexpr int kLoadSaveFiles = 6540;
+constexpr int kLoadSaveMessage = 6800;
 constexpr int kQuitTitle = 6560;
 
 class DyingRun : public testing::Test {
@@ -64,6 +69,11 @@ protected:
     }
     std::filesystem::path folder;
 };
+
+bool LabelWhite(int r, int g, int b) { return r > 200 && g > 200 && b > 200; }
+
+// Where the last life's reload stands in the log: the game over follows it (npos when there is none).
+size_t LastLife(const std::string& log) { return log.rfind("Checkpoint loaded: Gulpo at 0 0 -500, lives 1"); }
 
 double ScreenMean(const std::vector<uint8_t>& rgba)
 {
@@ -160,9 +170,10 @@ TEST_F(DyingRun, ContinueAfterTheLastLifeBringsTheHeroBackWithThreeLives)
 // Restart, Load and Quit, each from the same game over: Restart loads Zarvos
 // Pit again from its start (its level-start checkpoint saved a second time),
 // the hero standing there with the panel gone; Load asks its question over
-// the panel and, on "Yes", the load screen finds no saved game on the empty
-// card and the panel comes back, the level not loaded again; Quit goes back to the front end's title
-// page, its yellow title over the black.
+// the panel and, on "Yes", the load screen reads the card, finds no saved
+// game on this empty one and says so, and once that is answered the panel
+// comes back, the level not loaded again; Quit goes back to the front end's
+// title page, its yellow title over the black.
 TEST_F(DyingRun, RestartLoadAndQuitAfterTheLastLifeDoWhatTheySay)
 {
     const auto count = [](const std::string& text, const std::string& what) {
@@ -187,12 +198,20 @@ TEST_F(DyingRun, RestartLoadAndQuitAfterTheLastLifeDoWhatTheySay)
     {
         SCOPED_TRACE("load");
         const ProgramRun run = Run(kLoadPanelBack + 1, std::string(ROADS_DIR) + "/gameover-load.pads",
-                                   {FrameRange(kLoadQuestion), FrameRange(kLoadPanelBack)});
+                                   {FrameRange(kLoadQuestion), FrameRange(kLoadNotFound), FrameRange(kLoadPanelBack)});
         EXPECT_EQ(count(run.output, "Checkpoint saved at StartPoint"), 1) << run.output;
+        const size_t lastLife = LastLife(run.output);
+        ASSERT_NE(lastLife, std::string::npos) << run.output;
+        const size_t notFound = run.output.find("BGAMESAVE_READINGFILESYSTEM -> BGAMESAVE_LOADNOTFOUND", lastLife);
+        EXPECT_NE(notFound, std::string::npos) << run.output;
+        EXPECT_NE(run.output.find("BGAMESAVE_LOADNOTFOUND -> BGAMESAVE_LOADCANCELED", notFound), std::string::npos)
+            << run.output;
         // The question, "Are you sure?", at the left of the panel's middle.
-        const std::vector<uint8_t> question = ReadDumpedFrame(folder, kLoadQuestion);
-        EXPECT_GT(FramePixels(question, 130, 190, 170, 190, [](int r, int g, int b) { return r > 200 && g > 200 && b > 200; }),
-                  40);
+        EXPECT_GT(FramePixels(ReadDumpedFrame(folder, kLoadQuestion), 130, 190, 170, 190, LabelWhite), 40);
+        // "No saved game on the card." across the middle, where the panel's buttons were.
+        const std::vector<uint8_t> none = ReadDumpedFrame(folder, kLoadNotFound);
+        EXPECT_GT(FramePixels(none, 80, 300, 188, 206, LabelWhite), 300);
+        EXPECT_EQ(FramePixels(none, 192, 320, 140, 280, panelGreen), 0) << "the panel hidden";
         ExpectGameOverPanel(ReadDumpedFrame(folder, kLoadPanelBack));
     }
     {
@@ -204,6 +223,44 @@ TEST_F(DyingRun, RestartLoadAndQuitAfterTheLastLifeDoWhatTheySay)
         EXPECT_GT(FramePixels(title, 100, 412, 70, 160, titleYellow), 3000);
         EXPECT_EQ(FramePixels(title, 192, 320, 140, 280, panelGreen), 0) << "the panel gone";
     }
+}
+
+// Load after the last life with a save on the card: data/levelend.pads saves
+// at Zarvos Pit's end, then data/gameover-loadsave.pads boots on that card,
+// answers "No" to loading at the title, loses every life of a new game and
+// chooses Load. The card's files show, the save first with the level it goes
+// on to, "Banni Wastelands", in cyan; the save is loaded and its next row
+// asked for, which is not on the demo disc, so the front end comes back with
+// its message.
+TEST_F(DyingRun, LoadAfterTheLastLifeLoadsTheSaveFromTheCard)
+{
+    const ProgramRun saved = Run(kLevelEndFrames, std::string(ROADS_DIR) + "/levelend.pads", {});
+    ASSERT_NE(saved.output.find("BGAMESAVE_SAVEINPROGRESS -> BGAMESAVE_SAVEOK"), std::string::npos) << saved.output;
+
+    const ProgramRun run = Run(kLoadSaveMessage + 1, std::string(ROADS_DIR) + "/gameover-loadsave.pads",
+                               {FrameRange(kLoadSaveFiles), FrameRange(kLoadSaveMessage)});
+    const size_t lastLife = LastLife(run.output);
+    ASSERT_NE(lastLife, std::string::npos) << run.output;
+    const size_t loaded = run.output.find("BGAMESAVE_LOADINPROGRESS -> BGAMESAVE_LOADOK", lastLife);
+    ASSERT_NE(loaded, std::string::npos) << run.output;
+    const size_t nextRow = run.output.find("world 'Outcasts_Outpost_1'");
+    EXPECT_NE(nextRow, std::string::npos) << run.output;
+    EXPECT_GT(nextRow, loaded) << "asked for only after the load";
+
+    // The save first in the list, focused in yellow (rows 112 to 136; its light pulses, so a dim yellow
+    // counts too), its comment in cyan above the right half (from column 300, rows 85 to 105); the other
+    // two files "Empty" in white below it.
+    const std::vector<uint8_t> files = ReadDumpedFrame(folder, kLoadSaveFiles);
+    EXPECT_GT(FramePixels(files, 45, 330, 112, 136, [](int r, int g, int b) { return r > 150 && g > 140 && b < 100; }),
+              300);
+    EXPECT_GT(FramePixels(files, 300, 460, 85, 105, [](int r, int g, int b) { return r < 100 && g > 180 && b > 180; }),
+              300);
+    EXPECT_GT(FramePixels(files, 45, 100, 140, 192, LabelWhite), 150);
+    // The front end's title with the message box over it: "The level could not be loaded from the disc."
+    const std::vector<uint8_t> message = ReadDumpedFrame(folder, kLoadSaveMessage);
+    EXPECT_GT(FramePixels(message, 100, 412, 70, 160, [](int r, int g, int b) { return r > 200 && g > 180 && b < 80; }),
+              3000);
+    EXPECT_GT(FramePixels(message, 140, 372, 190, 256, LabelWhite), 600);
 }
 
 }   // namespace
