@@ -6,9 +6,11 @@
 // puzzle's slots, which the HUD shows, spends them on the ghostly bridges
 // over the pit, which turn solid, and possesses the henchman in his cell,
 // who raises the switch only he can work: the portcullis sinks, and the hero
-// crosses the bridges and goes through the gate into the Tomb, which ends
-// the level on its end-of-level page. Each stage is checked where it shows,
-// by the program's log and the pixels of its frames.
+// crosses the bridges and goes through the gate into the Tomb, where he
+// takes the arcade token: the arcade maze runs until it is lost, the hero is
+// back in the Tomb, and the sarcophagus ends the level on its end-of-level
+// page. Each stage is checked where it shows, by the program's log and the
+// pixels of its frames.
 #include <gtest/gtest.h>
 
 #include <unistd.h>
@@ -24,13 +26,15 @@
 
 namespace {
 
-constexpr int kCatacombsFrames = 5100;
+constexpr int kCatacombsFrames = 8100;
 constexpr int kCatacombsCryptFrame = 1990;     // the hero walking the Crypt under his own camera
 constexpr int kCatacombsCalledFrame = 2400;    // the pink ghost out, its slots empty, the bridges ghostly
 constexpr int kCatacombsSlotsFrame = 2800;     // both fountains' energy spent on the bridges, now solid
 constexpr int kCatacombsPossessedFrame = 3300; // the henchman possessed, walking to his switch
 constexpr int kCatacombsTombFrame = 4790;      // the hero in the Tomb, past the open gate
-constexpr int kCatacombsPageFrame = 5090;      // the end-of-level page
+constexpr int kCatacombsMazeFrame = 5000;      // the arcade maze the token started, counting down
+constexpr int kCatacombsBackFrame = 7500;      // back in the Tomb, the maze lost
+constexpr int kCatacombsPageFrame = 8090;      // the end-of-level page
 
 // Within `d` of a colour.
 bool CatacombsNear(const uint8_t* p, int r, int g, int b, int d)
@@ -60,6 +64,8 @@ bool CatacombsSwirl(const uint8_t* p) { return CatacombsNear(p, 240, 120, 200, 6
 // ossuary's camera 2,421 away, a quarter of the way (921 of the fog's 3,500) into the umber fog
 // (40, 26, 14): (117, 77, 87). A ghostly bridge draws only its pattern's stripes.
 bool CatacombsBridge(const uint8_t* p) { return CatacombsNear(p, 117, 77, 87, 5); }
+// The arcade maze's walls (0.12, 0.22, 0.9) in its sector's dim light: blue over twice red and green together.
+bool CatacombsMazeWall(const uint8_t* p) { return p[2] >= 40 && p[2] > 2 * (p[0] + p[1]); }
 // The end-of-level page's buttons' frame at full light: (121, 170, 55).
 bool CatacombsButtonEdge(const uint8_t* p) { return p[0] > 100 && p[0] < 140 && p[1] > 150 && p[2] < 80; }
 
@@ -87,7 +93,7 @@ TEST(CatacombsRun, ThePinkGhostBridgesThePitAndThePossessedHenchmanOpensTheGate)
         "--frames " + std::to_string(kCatacombsFrames) + " --disc " + DEMO_DISC_PATH + " --card-slot 0:" +
         card.string() + " --dump-frames " + folder.string() + " --pads " + pads +
         DrawOnly({kCatacombsCryptFrame, kCatacombsCalledFrame, kCatacombsSlotsFrame, kCatacombsPossessedFrame,
-                  kCatacombsTombFrame, kCatacombsPageFrame}));
+                  kCatacombsTombFrame, kCatacombsMazeFrame, kCatacombsBackFrame, kCatacombsPageFrame}));
     EXPECT_EQ(run.status, 0) << run.output;
     EXPECT_NE(run.output.find("End of program"), std::string::npos) << run.output;
 
@@ -159,6 +165,16 @@ TEST(CatacombsRun, ThePinkGhostBridgesThePitAndThePossessedHenchmanOpensTheGate)
     // down on the hero in the Tomb, beyond the north wall's top.
     const std::vector<uint8_t> tomb = ReadDumpedFrame(folder, kCatacombsTombFrame);
     EXPECT_GT(DumpedPixels(tomb, 226, 180, 286, 235, CatacombsDimHero), 60) << "the hero in the Tomb";
+
+    // The token taken, the arcade maze fills the screen, its dots and the
+    // runner yellow; lost, it gives the Tomb back, the hero in the middle
+    // under his own camera, the maze's blue gone.
+    const std::vector<uint8_t> maze = ReadDumpedFrame(folder, kCatacombsMazeFrame);
+    EXPECT_GT(DumpedPixels(maze, 0, 0, 512, 448, CatacombsMazeWall), 50000) << "the maze's walls";
+    EXPECT_GT(DumpedPixels(maze, 0, 0, 512, 448, CatacombsHero), 3000) << "the maze's dots";
+    const std::vector<uint8_t> back = ReadDumpedFrame(folder, kCatacombsBackFrame);
+    EXPECT_EQ(DumpedPixels(back, 0, 0, 512, 448, CatacombsMazeWall), 0) << "the maze gone";
+    EXPECT_GT(DumpedPixels(back, 200, 300, 320, 448, CatacombsHero), 800) << "the hero back in the Tomb";
 
     // The end-of-level page, its three buttons in the lower left corner.
     EXPECT_GT(DumpedPixels(ReadDumpedFrame(folder, kCatacombsPageFrame), 30, 300, 160, 400, CatacombsButtonEdge),
