@@ -8,9 +8,10 @@
 // who raises the switch only he can work: the portcullis sinks, and the hero
 // crosses the bridges and goes through the gate into the Tomb, where he
 // takes the arcade token: the arcade maze runs until it is lost, the hero is
-// back in the Tomb, and the sarcophagus ends the level on its end-of-level
-// page. Each stage is checked where it shows, by the program's log and the
-// pixels of its frames.
+// back in the Tomb; before the maze entry in its wall the prompt shows, and
+// "Cross" starts the same maze as the level's maze, lost too; the Tomb's
+// niche ends the level on its end-of-level page. Each stage is checked where
+// it shows, by the program's log and the pixels of its frames.
 #include <gtest/gtest.h>
 
 #include <unistd.h>
@@ -26,7 +27,7 @@
 
 namespace {
 
-constexpr int kCatacombsFrames = 8100;
+constexpr int kCatacombsFrames = 10500;
 constexpr int kCatacombsCryptFrame = 1990;     // the hero walking the Crypt under his own camera
 constexpr int kCatacombsCalledFrame = 2400;    // the pink ghost out, its slots empty, the bridges ghostly
 constexpr int kCatacombsSlotsFrame = 2800;     // both fountains' energy spent on the bridges, now solid
@@ -34,7 +35,9 @@ constexpr int kCatacombsPossessedFrame = 3300; // the henchman possessed, walkin
 constexpr int kCatacombsTombFrame = 4790;      // the hero in the Tomb, past the open gate
 constexpr int kCatacombsMazeFrame = 5000;      // the arcade maze the token started, counting down
 constexpr int kCatacombsBackFrame = 7500;      // back in the Tomb, the maze lost
-constexpr int kCatacombsPageFrame = 8090;      // the end-of-level page
+constexpr int kCatacombsEntryFrame = 7560;     // before the maze entry, its prompt up
+constexpr int kCatacombsLevelMazeFrame = 8000; // the entry's level maze
+constexpr int kCatacombsPageFrame = 10490;     // the end-of-level page
 
 // Within `d` of a colour.
 bool CatacombsNear(const uint8_t* p, int r, int g, int b, int d)
@@ -66,6 +69,8 @@ bool CatacombsSwirl(const uint8_t* p) { return CatacombsNear(p, 240, 120, 200, 6
 bool CatacombsBridge(const uint8_t* p) { return CatacombsNear(p, 117, 77, 87, 5); }
 // The arcade maze's walls (0.12, 0.22, 0.9) in its sector's dim light: blue over twice red and green together.
 bool CatacombsMazeWall(const uint8_t* p) { return p[2] >= 40 && p[2] > 2 * (p[0] + p[1]); }
+// The prompt's white letters.
+bool CatacombsWhite(const uint8_t* p) { return p[0] > 200 && p[1] > 200 && p[2] > 200; }
 // The end-of-level page's buttons' frame at full light: (121, 170, 55).
 bool CatacombsButtonEdge(const uint8_t* p) { return p[0] > 100 && p[0] < 140 && p[1] > 150 && p[2] < 80; }
 
@@ -93,7 +98,8 @@ TEST(CatacombsRun, ThePinkGhostBridgesThePitAndThePossessedHenchmanOpensTheGate)
         "--frames " + std::to_string(kCatacombsFrames) + " --disc " + DEMO_DISC_PATH + " --card-slot 0:" +
         card.string() + " --dump-frames " + folder.string() + " --pads " + pads +
         DrawOnly({kCatacombsCryptFrame, kCatacombsCalledFrame, kCatacombsSlotsFrame, kCatacombsPossessedFrame,
-                  kCatacombsTombFrame, kCatacombsMazeFrame, kCatacombsBackFrame, kCatacombsPageFrame}));
+                  kCatacombsTombFrame, kCatacombsMazeFrame, kCatacombsBackFrame, kCatacombsEntryFrame,
+                  kCatacombsLevelMazeFrame, kCatacombsPageFrame}));
     EXPECT_EQ(run.status, 0) << run.output;
     EXPECT_NE(run.output.find("End of program"), std::string::npos) << run.output;
 
@@ -175,6 +181,15 @@ TEST(CatacombsRun, ThePinkGhostBridgesThePitAndThePossessedHenchmanOpensTheGate)
     const std::vector<uint8_t> back = ReadDumpedFrame(folder, kCatacombsBackFrame);
     EXPECT_EQ(DumpedPixels(back, 0, 0, 512, 448, CatacombsMazeWall), 0) << "the maze gone";
     EXPECT_GT(DumpedPixels(back, 200, 300, 320, 448, CatacombsHero), 800) << "the hero back in the Tomb";
+
+    // Before the maze entry its prompt, "Press A to enter the maze", shows
+    // below the hero (a key of the master strings, which the prompts are
+    // read from); "Cross" starts the level's maze, the same maze's walls.
+    EXPECT_GT(DumpedPixels(ReadDumpedFrame(folder, kCatacombsEntryFrame), 255, 350, 512, 395, CatacombsWhite), 300)
+        << "the prompt";
+    const std::vector<uint8_t> levelMaze = ReadDumpedFrame(folder, kCatacombsLevelMazeFrame);
+    EXPECT_GT(DumpedPixels(levelMaze, 0, 0, 512, 448, CatacombsMazeWall), 50000) << "the level maze's walls";
+    EXPECT_GT(DumpedPixels(levelMaze, 0, 0, 512, 448, CatacombsHero), 2000) << "the level maze's dots";
 
     // The end-of-level page, its three buttons in the lower left corner.
     EXPECT_GT(DumpedPixels(ReadDumpedFrame(folder, kCatacombsPageFrame), 30, 300, 160, 400, CatacombsButtonEdge),
