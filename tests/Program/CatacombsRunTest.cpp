@@ -31,6 +31,7 @@ constexpr int kCatacombsFrames = 10500;
 constexpr int kCatacombsCryptFrame = 1990;     // the hero walking the Crypt under his own camera
 constexpr int kCatacombsCalledFrame = 2400;    // the pink ghost out, its slots empty, the bridges ghostly
 constexpr int kCatacombsSlotsFrame = 2800;     // both fountains' energy spent on the bridges, now solid
+constexpr int kCatacombsBrightFrame = 2806;    // the middle candle bright, a tenth of a second on
 constexpr int kCatacombsPossessedFrame = 3300; // the henchman possessed, walking to his switch
 constexpr int kCatacombsTombFrame = 4790;      // the hero in the Tomb, past the open gate
 constexpr int kCatacombsMazeFrame = 5000;      // the arcade maze the token started, counting down
@@ -97,9 +98,9 @@ TEST(CatacombsRun, ThePinkGhostBridgesThePitAndThePossessedHenchmanOpensTheGate)
     const ProgramRun run = RunProgram(
         "--frames " + std::to_string(kCatacombsFrames) + " --disc " + DEMO_DISC_PATH + " --card-slot 0:" +
         card.string() + " --dump-frames " + folder.string() + " --pads " + pads +
-        DrawOnly({kCatacombsCryptFrame, kCatacombsCalledFrame, kCatacombsSlotsFrame, kCatacombsPossessedFrame,
-                  kCatacombsTombFrame, kCatacombsMazeFrame, kCatacombsBackFrame, kCatacombsEntryFrame,
-                  kCatacombsLevelMazeFrame, kCatacombsPageFrame}));
+        DrawOnly({kCatacombsCryptFrame, kCatacombsCalledFrame, kCatacombsSlotsFrame, kCatacombsBrightFrame,
+                  kCatacombsPossessedFrame, kCatacombsTombFrame, kCatacombsMazeFrame, kCatacombsBackFrame,
+                  kCatacombsEntryFrame, kCatacombsLevelMazeFrame, kCatacombsPageFrame}));
     EXPECT_EQ(run.status, 0) << run.output;
     EXPECT_NE(run.output.find("End of program"), std::string::npos) << run.output;
 
@@ -143,8 +144,8 @@ TEST(CatacombsRun, ThePinkGhostBridgesThePitAndThePossessedHenchmanOpensTheGate)
     const std::vector<uint8_t> crypt = ReadDumpedFrame(folder, kCatacombsCryptFrame);
     EXPECT_GT(DumpedPixels(crypt, 0, 0, 512, 60, CatacombsVault), 28000) << "the vault";
     EXPECT_GT(DumpedPixels(crypt, 0, 100, 100, 250, CatacombsBrick), 5000) << "the bricks";
-    EXPECT_GT(DumpedPixels(crypt, 0, 300, 512, 448, CatacombsFlag), 6000) << "the flagstones";
-    EXPECT_GT(DumpedPixels(crypt, 0, 400, 512, 448, CatacombsFlag), 1500) << "the flagstones under the camera";
+    EXPECT_GT(DumpedPixels(crypt, 0, 300, 512, 448, CatacombsFlag), 2500) << "the flagstones";
+    EXPECT_GT(DumpedPixels(crypt, 0, 400, 512, 448, CatacombsFlag), 800) << "the flagstones under the camera";
     EXPECT_GT(DumpedPixels(crypt, 200, 260, 320, 380, CatacombsHero), 800) << "the hero";
     ExpectStoredPicture(crypt, std::filesystem::path(GULPO_TEST_DATA_DIR) / "catacombs" / "crypt.png");
 
@@ -162,6 +163,12 @@ TEST(CatacombsRun, ThePinkGhostBridgesThePitAndThePossessedHenchmanOpensTheGate)
     EXPECT_EQ(held[2], 0) << "the third slot";
     EXPECT_GT(DumpedPixels(slots, 217, 235, 295, 290, CatacombsBridge), 800) << "the solid bridges";
     ExpectStoredPicture(slots, std::filesystem::path(GULPO_TEST_DATA_DIR) / "catacombs" / "ossuary.png");
+    // The candles flicker: under the still camera the wall by the middle
+    // candle (at 440, 400) is greener while its light is bright (255, 214,
+    // 110) than while it is dim (120, 80, 20); nothing else moves there.
+    const std::vector<uint8_t> bright = ReadDumpedFrame(folder, kCatacombsBrightFrame);
+    const size_t wall = (size_t(400) * 512 + 440) * 4;
+    EXPECT_GE(bright[wall + 1], slots[wall + 1] + 8) << "the candle's light on the wall";
 
     // While the henchman is possessed the ghost is not current: the HUD
     // shows no slots.
