@@ -5,9 +5,10 @@
 // crosses the rift on the spirit stones, boos the two spinning tops away,
 // charges in its fountain (the energy bars filling), lets the uber boo go,
 // stands on the spirit altar, which brings the bridge up, and vanishes; the
-// hero crosses the bridge, takes the arcade token and the coins, and the
-// shrine completes the level, whose end-of-level page shows. Each stage is
-// checked where it shows, by the program's log and the pixels of its frames.
+// hero crosses the bridge, takes the arcade token (its star on the HUD) and
+// the coins, and the shrine completes the level, whose end-of-level page
+// shows. Each stage is checked where it shows, by the program's log and the
+// pixels of its frames.
 #include <gtest/gtest.h>
 
 #include <unistd.h>
@@ -52,6 +53,8 @@ bool ValeBar(const uint8_t* p) { return p[0] > 200 && p[1] > 90 && p[1] < 200 &&
 // The boos' white discs, and the suck-down's pale glows (bluer than red, green and blue high).
 bool ValeWhite(const uint8_t* p) { return p[0] > 240 && p[1] > 240 && p[2] > 240; }
 bool ValeGlow(const uint8_t* p) { return p[2] > p[0] && p[0] > 100 && p[1] > 180 && p[2] > 180; }
+// The star of the tokens' HUD item: (251, 215, 56) and lighter.
+bool ValeStar(const uint8_t* p) { return p[0] > 200 && p[1] > 180 && p[2] < 130; }
 // The page's buttons' frame at full light: (121, 170, 55).
 bool ValeButtonEdge(const uint8_t* p) { return p[0] > 100 && p[0] < 140 && p[1] > 150 && p[2] < 80; }
 
@@ -109,6 +112,7 @@ TEST(ValeRun, TheOrangeGhostCrossesTheRiftBoosAndRaisesTheBridgeAndTheHeroEndsTh
     EXPECT_GT(DumpedPixels(meadow, 0, 0, 512, 60, ValeSky), 10000) << "the sky";
     EXPECT_GT(DumpedPixels(meadow, 0, 0, 512, 60, ValeMoon), 3000) << "the moon";
     EXPECT_GT(DumpedPixels(meadow, 200, 300, 320, 448, ValeHero), 400) << "the hero";
+    EXPECT_EQ(DumpedPixels(meadow, 80, 230, 120, 262, ValeStar), 0) << "no token yet";
     ExpectStoredPicture(meadow, std::filesystem::path(GULPO_TEST_DATA_DIR) / "vale" / "meadow.png");
 
     // The ghost over the rift under the camera that follows it: its orange body in the middle of the view and
@@ -137,6 +141,9 @@ TEST(ValeRun, TheOrangeGhostCrossesTheRiftBoosAndRaisesTheBridgeAndTheHeroEndsTh
     EXPECT_GT(DumpedPixels(haunt, 200, 300, 320, 448, ValeHero), 400) << "the hero";
     EXPECT_GT(DumpedPixels(haunt, 0, 250, 512, 448, ValeGrass), 20000) << "the grass";
     EXPECT_EQ(DumpedPixels(haunt, 230, 33, 500, 41, ValeBar), 0) << "the ghost's bars";
+    // The arcade token taken: the HUD shows the level's tokens, "1/1" by its star (columns 90 to 109, rows
+    // 235 to 257).
+    EXPECT_GT(DumpedPixels(haunt, 80, 230, 120, 262, ValeStar), 80) << "the token's star";
 
     // The end-of-level page, its buttons in the lower left corner.
     EXPECT_GT(DumpedPixels(ReadDumpedFrame(folder, kValePageFrame), 30, 300, 160, 400, ValeButtonEdge), 1500);
