@@ -8,7 +8,9 @@
 // hero crosses the bridge, takes the arcade token (its star on the HUD) and
 // the coins, and the shrine completes the level, whose end-of-level page
 // shows. Each stage is checked where it shows, by the program's log and the
-// pixels of its frames.
+// pixels of its frames. A second road (data/vale-fall.pads) drops the hero into
+// the rift past the checkpoint: he dies and comes back at the checkpoint,
+// facing the rift.
 #include <gtest/gtest.h>
 
 #include <unistd.h>
@@ -147,6 +149,42 @@ TEST(ValeRun, TheOrangeGhostCrossesTheRiftBoosAndRaisesTheBridgeAndTheHeroEndsTh
 
     // The end-of-level page, its buttons in the lower left corner.
     EXPECT_GT(DumpedPixels(ReadDumpedFrame(folder, kValePageFrame), 30, 300, 160, 400, ValeButtonEdge), 1500);
+    std::filesystem::remove_all(folder);
+    std::filesystem::remove_all(card);
+}
+
+// The hero falls into the rift past the checkpoint: the death-drop plane takes a life and the level reloads at
+// the checkpoint by the rift, where he stands facing north as he did at the start: before him the rift, the
+// Haunt's grass and the shrine under the moon.
+TEST(ValeRun, AFallIntoTheRiftReloadsTheCheckpointFacingTheRift)
+{
+    constexpr int kFallFrames = 2800;
+    constexpr int kBackFrame = 2790;
+    const std::filesystem::path folder =
+        std::filesystem::path(testing::TempDir()) / ("vale-fall-frames-" + std::to_string(getpid()));
+    const std::filesystem::path card =
+        std::filesystem::path(testing::TempDir()) / ("vale-fall-card-" + std::to_string(getpid()));
+    std::filesystem::remove_all(folder);
+    std::filesystem::remove_all(card);
+    std::filesystem::create_directories(card);
+    const std::string pads =
+        (std::filesystem::path(DEMO_ROAD_PAD_SCRIPT).parent_path() / "vale-fall.pads").string();
+    const ProgramRun run = RunProgram("--frames " + std::to_string(kFallFrames) + " --disc " + DEMO_DISC_PATH +
+                                      " --card-slot 0:" + card.string() + " --dump-frames " + folder.string() +
+                                      " --pads " + pads + DrawOnly({kBackFrame}));
+    EXPECT_EQ(run.status, 0) << run.output;
+    const size_t saved = run.output.find("Checkpoint saved at RiftPoint");
+    ASSERT_NE(saved, std::string::npos) << run.output;
+    EXPECT_NE(run.output.find("Checkpoint loaded: Gulpo at -350 0 820", saved), std::string::npos) << run.output;
+    EXPECT_EQ(run.output.find("the orange ghost answers the call"), std::string::npos) << "no ghost called";
+    ExpectOnlyKernelWarnings(run.output);
+
+    // Facing north: the moon over the shrine at the top, the Haunt's grass beyond the rift, the hero's back in
+    // the middle (facing south he would see the back cliff and no moon).
+    const std::vector<uint8_t> back = ReadDumpedFrame(folder, kBackFrame);
+    EXPECT_GT(DumpedPixels(back, 0, 0, 512, 120, ValeMoon), 500) << "the moon";
+    EXPECT_GT(DumpedPixels(back, 0, 120, 512, 260, ValeGrass), 2000) << "the Haunt";
+    EXPECT_GT(DumpedPixels(back, 200, 250, 320, 400, ValeHero), 1500) << "the hero";
     std::filesystem::remove_all(folder);
     std::filesystem::remove_all(card);
 }
