@@ -60,22 +60,37 @@ bool ValeStar(const uint8_t* p) { return p[0] > 200 && p[1] > 180 && p[2] < 130;
 // The page's buttons' frame at full light: (121, 170, 55).
 bool ValeButtonEdge(const uint8_t* p) { return p[0] > 100 && p[0] < 140 && p[1] > 150 && p[2] < 80; }
 
+// One run of the program over a road of the vale (a pad script beside the demo road's) on an empty card folder,
+// drawing only the frames given; the folders go with it.
+struct ValeRoad {
+    ValeRoad(const std::string& road, int frames, std::initializer_list<FrameRange> drawn)
+        : folder(std::filesystem::path(testing::TempDir()) / (road + "-frames-" + std::to_string(getpid()))),
+          card(std::filesystem::path(testing::TempDir()) / (road + "-card-" + std::to_string(getpid())))
+    {
+        std::filesystem::remove_all(folder);
+        std::filesystem::remove_all(card);
+        std::filesystem::create_directories(card);
+        const std::string pads =
+            (std::filesystem::path(DEMO_ROAD_PAD_SCRIPT).parent_path() / (road + ".pads")).string();
+        run = RunProgram("--frames " + std::to_string(frames) + " --disc " + DEMO_DISC_PATH + " --card-slot 0:" +
+                         card.string() + " --dump-frames " + folder.string() + " --pads " + pads + DrawOnly(drawn));
+    }
+    ~ValeRoad()
+    {
+        std::filesystem::remove_all(folder);
+        std::filesystem::remove_all(card);
+    }
+    std::filesystem::path folder, card;
+    ProgramRun run;
+};
+
 TEST(ValeRun, TheOrangeGhostCrossesTheRiftBoosAndRaisesTheBridgeAndTheHeroEndsTheLevel)
 {
-    const std::filesystem::path folder =
-        std::filesystem::path(testing::TempDir()) / ("vale-frames-" + std::to_string(getpid()));
-    const std::filesystem::path card =
-        std::filesystem::path(testing::TempDir()) / ("vale-card-" + std::to_string(getpid()));
-    std::filesystem::remove_all(folder);
-    std::filesystem::remove_all(card);
-    std::filesystem::create_directories(card);
-    // The vale's road lies beside the demo road's.
-    const std::string pads = (std::filesystem::path(DEMO_ROAD_PAD_SCRIPT).parent_path() / "vale.pads").string();
-    const ProgramRun run = RunProgram(
-        "--frames " + std::to_string(kValeFrames) + " --disc " + DEMO_DISC_PATH + " --card-slot 0:" + card.string() +
-        " --dump-frames " + folder.string() + " --pads " + pads +
-        DrawOnly({kValeMeadowFrame, kValeGhostFrame, kValeBooFrame, kValeUberFrame, kValeVanishFrame, kValeHauntFrame,
-                  kValePageFrame}));
+    const ValeRoad road("vale", kValeFrames,
+                        {kValeMeadowFrame, kValeGhostFrame, kValeBooFrame, kValeUberFrame, kValeVanishFrame,
+                         kValeHauntFrame, kValePageFrame});
+    const ProgramRun& run = road.run;
+    const std::filesystem::path& folder = road.folder;
     EXPECT_EQ(run.status, 0) << run.output;
     EXPECT_NE(run.output.find("End of program"), std::string::npos) << run.output;
 
@@ -149,8 +164,6 @@ TEST(ValeRun, TheOrangeGhostCrossesTheRiftBoosAndRaisesTheBridgeAndTheHeroEndsTh
 
     // The end-of-level page, its buttons in the lower left corner.
     EXPECT_GT(DumpedPixels(ReadDumpedFrame(folder, kValePageFrame), 30, 300, 160, 400, ValeButtonEdge), 1500);
-    std::filesystem::remove_all(folder);
-    std::filesystem::remove_all(card);
 }
 
 // The hero falls into the rift past the checkpoint: the death-drop plane takes a life and the level reloads at
@@ -160,18 +173,8 @@ TEST(ValeRun, AFallIntoTheRiftReloadsTheCheckpointFacingTheRift)
 {
     constexpr int kFallFrames = 2800;
     constexpr int kBackFrame = 2790;
-    const std::filesystem::path folder =
-        std::filesystem::path(testing::TempDir()) / ("vale-fall-frames-" + std::to_string(getpid()));
-    const std::filesystem::path card =
-        std::filesystem::path(testing::TempDir()) / ("vale-fall-card-" + std::to_string(getpid()));
-    std::filesystem::remove_all(folder);
-    std::filesystem::remove_all(card);
-    std::filesystem::create_directories(card);
-    const std::string pads =
-        (std::filesystem::path(DEMO_ROAD_PAD_SCRIPT).parent_path() / "vale-fall.pads").string();
-    const ProgramRun run = RunProgram("--frames " + std::to_string(kFallFrames) + " --disc " + DEMO_DISC_PATH +
-                                      " --card-slot 0:" + card.string() + " --dump-frames " + folder.string() +
-                                      " --pads " + pads + DrawOnly({kBackFrame}));
+    const ValeRoad road("vale-fall", kFallFrames, {kBackFrame});
+    const ProgramRun& run = road.run;
     EXPECT_EQ(run.status, 0) << run.output;
     const size_t saved = run.output.find("Checkpoint saved at RiftPoint");
     ASSERT_NE(saved, std::string::npos) << run.output;
@@ -181,12 +184,10 @@ TEST(ValeRun, AFallIntoTheRiftReloadsTheCheckpointFacingTheRift)
 
     // Facing north: the moon over the shrine at the top, the Haunt's grass beyond the rift, the hero's back in
     // the middle (facing south he would see the back cliff and no moon).
-    const std::vector<uint8_t> back = ReadDumpedFrame(folder, kBackFrame);
+    const std::vector<uint8_t> back = ReadDumpedFrame(road.folder, kBackFrame);
     EXPECT_GT(DumpedPixels(back, 0, 0, 512, 120, ValeMoon), 500) << "the moon";
     EXPECT_GT(DumpedPixels(back, 0, 120, 512, 260, ValeGrass), 2000) << "the Haunt";
     EXPECT_GT(DumpedPixels(back, 200, 250, 320, 400, ValeHero), 1500) << "the hero";
-    std::filesystem::remove_all(folder);
-    std::filesystem::remove_all(card);
 }
 
 }   // namespace
