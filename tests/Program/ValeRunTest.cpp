@@ -20,6 +20,7 @@
 #include <string>
 #include <vector>
 
+#include "LevelLooks.h"
 #include "ProgramRun.h"
 #include "TestPaths.h"
 
@@ -130,6 +131,7 @@ TEST(ValeRun, TheOrangeGhostCrossesTheRiftBoosAndRaisesTheBridgeAndTheHeroEndsTh
     EXPECT_GT(DumpedPixels(meadow, 0, 0, 512, 60, ValeMoon), 3000) << "the moon";
     EXPECT_GT(DumpedPixels(meadow, 200, 300, 320, 448, ValeHero), 400) << "the hero";
     EXPECT_EQ(DumpedPixels(meadow, 80, 230, 120, 262, ValeStar), 0) << "no token yet";
+    ExpectLevelLook(meadow, "Spectral_Realm_2", 256, 20, 400, 420);
     ExpectStoredPicture(meadow, std::filesystem::path(GULPO_TEST_DATA_DIR) / "vale" / "meadow.png");
 
     // The ghost over the rift under the camera that follows it: its orange body in the middle of the view and
