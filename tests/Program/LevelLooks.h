@@ -23,6 +23,7 @@ struct LevelLook {
 inline constexpr LevelLook kLevelLooks[] = {
     {"Zarvos_Pit", {20, 17, 28}, {151, 130, 109}},       // a night sky over the Pit's sandy floor
     {"Ancient_Temple", {39, 16, 60}, {102, 93, 122}},    // a deep violet night over grey-violet tiles
+    {"Spectral_Realm_3", {109, 39, 89}, {118, 219, 187}},   // a rose dusk over jade crystal
 };
 
 // How far apart two colours lie: the sum of their channels' differences.
