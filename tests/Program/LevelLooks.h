@@ -24,6 +24,7 @@ inline constexpr LevelLook kLevelLooks[] = {
     {"Zarvos_Pit", {20, 17, 28}, {151, 130, 109}},       // a night sky over the Pit's sandy floor
     {"Ancient_Temple", {39, 16, 60}, {102, 93, 122}},    // a deep violet night over grey-violet tiles
     {"Spectral_Realm_2", {12, 65, 73}, {120, 69, 162}},    // a teal night over violet grass
+    {"Spectral_Realm_3", {109, 39, 89}, {118, 219, 187}},   // a rose dusk over jade crystal
 };
 
 // How far apart two colours lie: the sum of their channels' differences.
