@@ -27,6 +27,7 @@ namespace {
 
 constexpr int kZenithFrames = 4000;
 constexpr int kZenithTerraceFrame = 2250;    // faded up, the hero at his start on the Terrace
+constexpr int kZenithCrowsFrame = 2390;      // the crows put up, flying off over the Terrace
 constexpr int kZenithJourneyFrame = 2420;    // the pad's journey: over the void
 constexpr int kZenithRideFrame = 2780;       // riding the dot chain over the chasm
 constexpr int kZenithSummitFrame = 3200;     // the last statue taken on the Summit
@@ -41,6 +42,8 @@ bool ZenithJade(int r, int g, int b) { return g > 150 && g > r + 40 && b > r + 2
 bool ZenithStone(int r, int g, int b) { return r > 170 && g > 165 && b > 180 && std::abs(r - g) < 25; }
 bool ZenithWhite(int r, int g, int b) { return r > 200 && g > 200 && b > 200; }
 bool ZenithButtonEdge(int r, int g, int b) { return r > 100 && r < 140 && g > 150 && b < 80; }
+// The crows: black.
+bool ZenithCrow(int r, int g, int b) { return r < 40 && g < 40 && b < 40; }
 
 // The lines the level logs, in the order it plays them.
 const char* const kZenithLines[] = {
@@ -69,7 +72,7 @@ TEST(ZenithRun, TheIslandsArePlayedByPadJourneyAndDotChainToTheShrineAndTheHighS
     const ProgramRun run = RunProgram(
         "--frames " + std::to_string(kZenithFrames) + " --disc " + DEMO_DISC_PATH + " --dump-frames " +
         folder.string() + " --card-slot 0:" + card.string() + " --pads " + pads +
-        DrawOnly({kZenithTerraceFrame, kZenithJourneyFrame, kZenithRideFrame, kZenithSummitFrame,
+        DrawOnly({kZenithTerraceFrame, kZenithCrowsFrame, kZenithJourneyFrame, kZenithRideFrame, kZenithSummitFrame,
                   kZenithInitialsFrame, kZenithPageFrame}));
     EXPECT_EQ(run.status, 0) << run.output;
     EXPECT_NE(run.output.find("End of program"), std::string::npos) << run.output;
@@ -92,6 +95,12 @@ TEST(ZenithRun, TheIslandsArePlayedByPadJourneyAndDotChainToTheShrineAndTheHighS
     ExpectLevelLook(terrace, "Spectral_Realm_3", 20, 20, 60, 420);
     EXPECT_GT(FramePixels(terrace, 0, 512, 224, 448, ZenithJade), 60000) << "the Terrace's crystal";
     EXPECT_GT(FramePixels(terrace, 180, 330, 260, 400, ZenithHero), 1000) << "the hero";
+    // The crows on their perch right of the way (about 430 black pixels),
+    // then flying off over the dusk sky as he walks through them (about 490
+    // above the Ledge's far side), where nothing else is black.
+    EXPECT_GT(FramePixels(terrace, 300, 420, 200, 300, ZenithCrow), 200) << "the crows perched";
+    EXPECT_GT(FramePixels(ReadDumpedFrame(folder, kZenithCrowsFrame), 300, 512, 100, 240, ZenithCrow), 200)
+        << "the crows in flight";
     ExpectStoredPicture(terrace, std::filesystem::path(GULPO_TEST_DATA_DIR) / "zenith" / "terrace.png");
 
     // The journey and the ride: the hero in mid-picture with nothing but
