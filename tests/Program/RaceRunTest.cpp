@@ -113,9 +113,9 @@ TEST(RaceRun, TheRaceLevelIsWalkedRacedAndWonToItsEndPage)
     EXPECT_GT(DumpedPixels(roll, 0, 240, 512, 448, RaceClay), 5000) << "the Flats";
     ExpectStoredPicture(roll, std::filesystem::path(GULPO_TEST_DATA_DIR) / "outpost" / "roll.png");
 
-    // The race won: its finish screen's text across the subtitle box.
+    // The race won: its finish screen's text, "You beat the rival!", in the subtitle box.
     const std::vector<uint8_t> finish = ReadDumpedFrame(folder, kRaceFinishFrame);
-    EXPECT_GT(DumpedPixels(finish, 256, 355, 512, 392, RaceWhite), 400) << "the finish screen's text";
+    EXPECT_GT(DumpedPixels(finish, 256, 355, 430, 392, RaceWhite), 300) << "the finish screen's text";
 
     // The end-of-level page, its three buttons in the lower left corner and
     // the level's and the game's scores below them.
