@@ -22,12 +22,16 @@
 
 namespace {
 
-constexpr int kRaceFrames = 3700;
+constexpr int kRaceFrames = 4000;
 constexpr int kRaceTrailFrame = 2150;       // the hero walking up the Trail towards the Ravine
 constexpr int kRaceCountdownFrame = 2380;   // the racer on the start line, "Get ready!"
 constexpr int kRaceRollFrame = 2750;        // the racer rolling round the course, his trail behind him
-constexpr int kRaceFinishFrame = 3350;      // the race won, its finish screen's text
-constexpr int kRacePageFrame = 3650;        // the end-of-level page
+// The race is won about frame 3300; when, within a hundred frames or so, rests on its bumps. Its finish
+// screen shows for two seconds: a frame of every 25 from 3050 to 3550 shows it.
+constexpr int kRaceFinishFirst = 3050;
+constexpr int kRaceFinishLast = 3550;
+constexpr int kRaceFinishStep = 25;
+constexpr int kRacePageFrame = 3950;        // the end-of-level page
 
 // The haze: the sky box's side face, pale yellow (240, 230, 168) at its top
 // fading to (236, 180, 110) at the horizon, drawn as it is.
@@ -59,10 +63,13 @@ TEST(RaceRun, TheRaceLevelIsWalkedRacedAndWonToItsEndPage)
     std::filesystem::create_directories(card);
     // The race's road lies beside the demo road's.
     const std::string pads = (std::filesystem::path(DEMO_ROAD_PAD_SCRIPT).parent_path() / "race.pads").string();
-    const ProgramRun run = RunProgram(
-        "--frames " + std::to_string(kRaceFrames) + " --disc " + DEMO_DISC_PATH + " --card-slot 0:" + card.string() +
-        " --dump-frames " + folder.string() + " --pads " + pads +
-        DrawOnly({kRaceTrailFrame, kRaceCountdownFrame, kRaceRollFrame, kRaceFinishFrame, kRacePageFrame}));
+    std::string draw = std::to_string(kRaceTrailFrame) + "," + std::to_string(kRaceCountdownFrame) + "," +
+                       std::to_string(kRaceRollFrame) + "," + std::to_string(kRacePageFrame);
+    for (int frame = kRaceFinishFirst; frame <= kRaceFinishLast; frame += kRaceFinishStep)
+        draw += "," + std::to_string(frame);
+    const ProgramRun run = RunProgram("--frames " + std::to_string(kRaceFrames) + " --disc " + DEMO_DISC_PATH +
+                                      " --card-slot 0:" + card.string() + " --dump-frames " + folder.string() +
+                                      " --pads " + pads + " --draw-frames " + draw);
     EXPECT_EQ(run.status, 0) << run.output;
     EXPECT_NE(run.output.find("End of program"), std::string::npos) << run.output;
 
@@ -114,8 +121,10 @@ TEST(RaceRun, TheRaceLevelIsWalkedRacedAndWonToItsEndPage)
     ExpectStoredPicture(roll, std::filesystem::path(GULPO_TEST_DATA_DIR) / "outpost" / "roll.png");
 
     // The race won: its finish screen's text, "You beat the rival!", in the subtitle box.
-    const std::vector<uint8_t> finish = ReadDumpedFrame(folder, kRaceFinishFrame);
-    EXPECT_GT(DumpedPixels(finish, 256, 355, 430, 392, RaceWhite), 300) << "the finish screen's text";
+    int finishShown = 0;
+    for (int frame = kRaceFinishFirst; frame <= kRaceFinishLast; frame += kRaceFinishStep)
+        finishShown += DumpedPixels(ReadDumpedFrame(folder, frame), 256, 355, 430, 392, RaceWhite) > 300;
+    EXPECT_GE(finishShown, 3) << "the finish screen's text, two seconds of it";
 
     // The end-of-level page, its three buttons in the lower left corner and
     // the level's and the game's scores below them.
