@@ -17,6 +17,7 @@
 #include <string>
 #include <vector>
 
+#include "LevelLooks.h"
 #include "ProgramRun.h"
 #include "TestPaths.h"
 
@@ -104,6 +105,7 @@ TEST(RaceRun, TheRaceLevelIsWalkedRacedAndWonToItsEndPage)
     EXPECT_GT(DumpedPixels(trail, 0, 0, 512, 60, RaceHaze), 20000) << "the sky";
     EXPECT_GT(DumpedPixels(trail, 0, 380, 512, 448, RaceSand), 25000) << "the sand";
     EXPECT_GT(DumpedPixels(trail, 200, 260, 320, 380, RaceHero), 600) << "the hero";
+    ExpectLevelLook(trail, "Outcasts_Outpost_1", 256, 20, 256, 420);
     ExpectStoredPicture(trail, std::filesystem::path(GULPO_TEST_DATA_DIR) / "outpost" / "trail.png");
 
     // The countdown: the racer on the start line over the clay, "Get ready!"
