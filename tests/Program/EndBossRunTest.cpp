@@ -1,0 +1,133 @@
+// Vezez's Fortress, the end boss's level, as the program plays it with its
+// pad script (data/endboss.pads) on an empty card folder: chosen from level
+// select, the hero crosses the Court and the Causeway under the blood-red sky
+// (its gap jumped, the checkpoint past it saved), steps into the arena, which
+// starts the boss, lights both crystal pillars while it pounces, launches its
+// rockets and sweeps its lasers, and rev-rolls into it twice once it is
+// zapped and vulnerable: it dies in its super nova, "IsBossDead" fades the
+// screen and the level is complete, its end-of-level page showing. Each stage
+// is checked where it shows, by the program's log and the pixels of its
+// frames.
+#include <gtest/gtest.h>
+
+#include <unistd.h>
+
+#include <filesystem>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include "ProgramRun.h"
+#include "TestPaths.h"
+
+namespace {
+
+constexpr int kFortressFrames = 5300;
+constexpr int kFortressCausewayFrame = 2450;   // the hero on the Causeway, the arena ahead
+constexpr int kFortressFightFrame = 3550;      // the hero revving on pillar B, the boss under its shield
+constexpr int kFortressNovaFrame = 4700;       // the boss's super nova
+constexpr int kFortressPageFrame = 5150;       // the end-of-level page
+
+// The blood-red sky: the sky box's side (120 + 2 v, 12 + v / 4, 10) seen
+// through the red haze.
+bool FortressSky(const uint8_t* p) { return p[0] > 120 && p[1] < 40 && p[2] < 40; }
+// The Causeway's crimson stone (150, 28, 30) under the level's red light, and
+// its black mortar (20, 10, 12).
+bool FortressCrimson(const uint8_t* p) { return p[0] >= 130 && p[0] <= 170 && p[1] < 30 && p[2] >= 10 && p[2] < 30; }
+bool FortressMortar(const uint8_t* p) { return p[0] > 5 && p[0] < 60 && p[1] < 30 && p[2] < 30; }
+// The arena's black basalt (34, 30, 34) under the same light.
+bool FortressBasalt(const uint8_t* p)
+{
+    return p[0] >= 20 && p[0] <= 45 && p[1] >= 8 && p[1] <= 25 && p[2] >= 8 && p[2] <= 25;
+}
+// The hero's lit yellow body.
+bool FortressHero(const uint8_t* p) { return p[0] >= 200 && p[1] >= 200 && p[2] <= 160; }
+// The boss's shield (70, 140, 255), and the HUD's boss health bar, red to orange.
+bool FortressShield(const uint8_t* p) { return p[2] > p[0] + 60 && p[2] > 150; }
+bool FortressHealthBar(const uint8_t* p) { return p[0] > 180 && p[1] < 60 && p[2] < 20; }
+// The super nova's white burst.
+bool FortressNova(const uint8_t* p) { return p[0] > 200 && p[1] > 200 && p[2] > 180; }
+// The page's buttons' frame (121, 170, 55) and its white score numbers.
+bool FortressButtonEdge(const uint8_t* p) { return p[0] > 100 && p[0] < 140 && p[1] > 150 && p[2] < 80; }
+bool FortressWhite(const uint8_t* p) { return p[0] > 200 && p[1] > 200 && p[2] > 200; }
+
+TEST(EndBossRun, TheHeroLightsThePillarsAndRollsIntoTheBossUntilItDiesAndTheLevelIsComplete)
+{
+    const std::filesystem::path folder =
+        std::filesystem::path(testing::TempDir()) / ("fortress-frames-" + std::to_string(getpid()));
+    const std::filesystem::path card =
+        std::filesystem::path(testing::TempDir()) / ("fortress-card-" + std::to_string(getpid()));
+    std::filesystem::remove_all(folder);
+    std::filesystem::remove_all(card);
+    std::filesystem::create_directories(card);
+    const std::string pads = (std::filesystem::path(DEMO_ROAD_PAD_SCRIPT).parent_path() / "endboss.pads").string();
+    const ProgramRun run = RunProgram(
+        "--frames " + std::to_string(kFortressFrames) + " --disc " + DEMO_DISC_PATH + " --card-slot 0:" +
+        card.string() + " --dump-frames " + folder.string() + " --pads " + pads +
+        DrawOnly({kFortressCausewayFrame, kFortressFightFrame, kFortressNovaFrame, kFortressPageFrame}));
+    EXPECT_EQ(run.status, 0) << run.output;
+    EXPECT_NE(run.output.find("End of program"), std::string::npos) << run.output;
+
+    // The road's stages in the log, in order: the level's echoes, its
+    // checkpoints (the boss saves its own at its start and at each blow that
+    // counts: two rolls), the boss's death and the level's completion.
+    const char* const stages[] = {
+        "Checkpoint saved at StartPoint",
+        "Vezez's Fortress: the gates are open",
+        "Vezez's Fortress: checkpoint past the gap",
+        "Checkpoint saved at GatePoint",
+        "Vezez's Fortress: Vezez awakes",
+        "Checkpoint saved at ArenaPoint",
+        "Checkpoint saved at ArenaPoint",
+        "Checkpoint saved at ArenaPoint",
+        "Vezez's Fortress: Vezez is destroyed",
+        "Level complete: levels ffffffff, cards 0000000000000000, flags ",
+    };
+    size_t at = 0;
+    for (const char* stage : stages) {
+        const size_t found = run.output.find(stage, at);
+        ASSERT_NE(found, std::string::npos) << stage << "\n" << run.output;
+        at = found + 1;
+    }
+    // The hero never died on the way: the level's start is saved once and no checkpoint is loaded.
+    EXPECT_EQ(run.output.find("Checkpoint loaded"), std::string::npos);
+    std::istringstream lines(run.output);
+    for (std::string line; std::getline(lines, line);) {
+        EXPECT_EQ(line.find("not on the disc"), std::string::npos) << line;
+        if (line.find("WARNING") != std::string::npos || line.find("warning") != std::string::npos) {
+            EXPECT_NE(line.find("bkSetVerboseLevel: Setting level < BDVERBOSE_ASSERTS"), std::string::npos) << line;
+        }
+    }
+
+    // On the Causeway: the blood-red sky over the top rows, the crimson stone
+    // with its black mortar round the hero, and the hero.
+    const std::vector<uint8_t> causeway = ReadDumpedFrame(folder, kFortressCausewayFrame);
+    EXPECT_GT(DumpedPixels(causeway, 0, 0, 512, 60, FortressSky), 25000) << "the sky";
+    EXPECT_GT(DumpedPixels(causeway, 100, 260, 420, 448, FortressCrimson), 20000) << "the stone";
+    EXPECT_GT(DumpedPixels(causeway, 100, 260, 420, 448, FortressMortar), 1500) << "the mortar";
+    EXPECT_GT(DumpedPixels(causeway, 200, 260, 320, 380, FortressHero), 800) << "the hero";
+    ExpectStoredPicture(causeway, std::filesystem::path(GULPO_TEST_DATA_DIR) / "fortress" / "causeway.png");
+
+    // The fight: the hero on pillar B's plate in the lower middle, the boss
+    // under its blue shield across the basalt floor, the HUD's boss health
+    // bar (full: the fight's first blow is still to come) at the bottom.
+    const std::vector<uint8_t> fight = ReadDumpedFrame(folder, kFortressFightFrame);
+    EXPECT_GT(DumpedPixels(fight, 180, 80, 330, 250, FortressShield), 8000) << "the shield";
+    EXPECT_GT(DumpedPixels(fight, 0, 250, 512, 400, FortressBasalt), 40000) << "the basalt floor";
+    EXPECT_GT(DumpedPixels(fight, 200, 260, 320, 400, FortressHero), 800) << "the hero";
+    EXPECT_GT(DumpedPixels(fight, 256, 400, 352, 416, FortressHealthBar), 300) << "the boss's health";
+    ExpectStoredPicture(fight, std::filesystem::path(GULPO_TEST_DATA_DIR) / "fortress" / "fight.png");
+
+    // The boss's death: its super nova's white burst fills the middle.
+    EXPECT_GT(DumpedPixels(ReadDumpedFrame(folder, kFortressNovaFrame), 100, 60, 400, 300, FortressNova), 6000);
+
+    // The end-of-level page: its three buttons in the lower left corner, the
+    // scores' numbers right-aligned at column 176 below them.
+    const std::vector<uint8_t> page = ReadDumpedFrame(folder, kFortressPageFrame);
+    EXPECT_GT(DumpedPixels(page, 30, 300, 160, 400, FortressButtonEdge), 1500) << "the buttons";
+    EXPECT_GT(DumpedPixels(page, 130, 399, 180, 447, FortressWhite), 100) << "the scores' numbers";
+    std::filesystem::remove_all(folder);
+    std::filesystem::remove_all(card);
+}
+
+}   // namespace
