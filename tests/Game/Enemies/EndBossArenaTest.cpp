@@ -555,3 +555,97 @@ TEST_F(EndBossArena, TheHeroRunsItsFloorAsHeRunsZarvosPits)
     EXPECT_GT(at[1], -5.0f);
     EXPECT_LT(at[1], 0.0f);
 }
+
+// "StartBoss" run again once the fight is under way changes nothing: no second checkpoint, the mode and
+// its slot as they were, and the boss hovering at the top of its pounce keeps its hover (its body's
+// no-gravity flag), where it would drop from the air.
+TEST_F(EndBossArena, ASecondStartMidPounceChangesNothing)
+{
+    Run(2);
+    boss->Start();
+    EXPECT_TRUE(TakeCheckpointRequest());
+    while (!(boss->Modes()->CurrentState() == boss->m_pounceMode && boss->m_pounceMode->m_phase == 2) && frame < 300)
+        Run(1);
+    ASSERT_EQ(boss->m_pounceMode->m_phase, 2) << "hovering";
+    _TBBody* const body = boss->fGetBody();
+    ASSERT_NE(body, nullptr);
+    ASSERT_TRUE(body->flags & 0x100u);
+    const int mode = boss->m_mode, health = boss->m_health;
+    boss->Start();
+    EXPECT_FALSE(TakeCheckpointRequest());
+    EXPECT_TRUE(body->flags & 0x100u) << "still hovering";
+    EXPECT_EQ(boss->Modes()->CurrentState(), boss->m_pounceMode);
+    EXPECT_EQ(boss->m_mode, mode);
+    EXPECT_EQ(boss->m_health, health);
+    EXPECT_EQ(boss->m_pounceMode->m_phase, 2);
+}
+
+// A checkpoint reload during each of its modes brings it back as its record says: at the place it saved
+// (where it stood when the fight began), idle for 3 s with its modes held, its health, phase and mode slot
+// as they were in memory; then the mode of that slot again.
+TEST_F(EndBossArena, ACheckpointReloadInEachModeBringsItBackAsItsRecordSays)
+{
+    Run(2);
+    boss->Start();
+    char record[64] = {};
+    char* write = record;
+    ASSERT_EQ(boss->SaveNode(&write), 1);
+    const long size = write - record;
+    const float saved[3] = {boss->fTransform->fPosition[0], boss->fTransform->fPosition[1],
+                            boss->fTransform->fPosition[2]};
+    const struct {
+        const char* what;
+        CState* mode;
+    } cases[] = {{"pounce", boss->m_pounceMode}, {"launch", boss->m_launchMode}, {"laser", boss->m_laserMode}};
+    for (const auto& c : cases) {
+        const int until = frame + 1500;
+        while (boss->Modes()->CurrentState() != c.mode && frame < until)
+            Run(1);
+        ASSERT_EQ(boss->Modes()->CurrentState(), c.mode) << c.what;
+        Run(20);
+        ASSERT_EQ(boss->Modes()->CurrentState(), c.mode) << c.what << ": still in it";
+        const int mode = boss->m_mode, health = boss->m_health, phase = boss->m_phaseIndex;
+        char* read = record;
+        boss->LoadNode(&read);
+        EXPECT_EQ(read - record, size) << c.what;
+        for (int i = 0; i < 3; i++)
+            EXPECT_EQ(boss->fTransform->fPosition[i], saved[i]) << c.what << " " << i;
+        Run(1);
+        EXPECT_EQ(BodyState(), boss->m_idleState) << c.what;
+        EXPECT_NEAR(boss->m_idleState->m_timer, 3.0f - 1.0f / 60.0f, 0.001f) << c.what;
+        EXPECT_EQ(boss->m_modesRunning, 0) << c.what;
+        EXPECT_EQ(boss->m_mode, mode) << c.what;
+        EXPECT_EQ(boss->m_health, health) << c.what;
+        EXPECT_EQ(boss->m_phaseIndex, phase) << c.what;
+        Run(178);
+        EXPECT_EQ(boss->m_modesRunning, 0) << c.what << ": held 3 s";
+        // Standing there: only its animations' own root motion may have shifted it a little, not the speed
+        // of the move it was making (a pounce's leap would carry it hundreds away).
+        for (int i = 0; i < 3; i += 2)
+            EXPECT_NEAR(boss->fTransform->fPosition[i], saved[i], 50.0f) << c.what << " " << i << ": standing there";
+        Run(2);
+        EXPECT_EQ(boss->m_modesRunning, 1) << c.what;
+        EXPECT_EQ(boss->Modes()->CurrentState(), boss->FindStateForMode(mode)) << c.what << ": its slot's mode again";
+    }
+}
+
+// The level left in the middle of a launch, under the rocket camera: the boss goes with its world (the game's
+// boss pointer cleared) and the camera manager is left with none of its cameras.
+TEST_F(EndBossArena, LeftMidLaunchItTakesItsCamerasAlong)
+{
+    Run(2);
+    boss->Start();
+    CCamera* const rocketView = CameraOf("RocketCam");
+    ASSERT_NE(rocketView, nullptr);
+    while (cameras->TopCamera() != rocketView && frame < 800)
+        Run(1);
+    ASSERT_EQ(cameras->TopCamera(), rocketView);
+    ASSERT_EQ(g_boss, boss);
+    feModeStack->fFlushNow(1, nullptr);
+    game->m_pLevelWorld = nullptr;
+    game->m_pCurrentWorld = nullptr;
+    level = nullptr;
+    boss = nullptr;
+    EXPECT_EQ(g_boss, nullptr);
+    EXPECT_NE(cameras->TopCamera(), rocketView);
+}
