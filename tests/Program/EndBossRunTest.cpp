@@ -4,7 +4,8 @@
 // (its gap jumped, the checkpoint past it saved), steps into the arena, which
 // starts the boss, lights both crystal pillars while it pounces, launches its
 // rockets and sweeps its lasers, and rev-rolls into it twice once it is
-// zapped and vulnerable: it dies in its super nova, "IsBossDead" fades the
+// zapped (seen through its zap camera) and vulnerable: it dies in its super
+// nova, seen through its death camera, "IsBossDead" fades the
 // screen and the level is complete, its end-of-level page showing. Each stage
 // is checked where it shows, by the program's log and the pixels of its
 // frames.
@@ -24,8 +25,9 @@ namespace {
 
 constexpr int kFortressFrames = 5300;
 constexpr int kFortressCausewayFrame = 2450;   // the hero on the Causeway, the arena ahead
-constexpr int kFortressFightFrame = 3550;      // the hero revving on pillar B, the boss under its shield
-constexpr int kFortressNovaFrame = 4700;       // the boss's super nova
+constexpr int kFortressFightFrame = 3540;      // the hero on top of pillar B, the boss under its shield
+constexpr int kFortressZapFrame = 4030;        // both crystals lit: the boss zapped, seen through its zap camera
+constexpr int kFortressNovaFrame = 4860;       // the boss's super nova through its death camera
 constexpr int kFortressPageFrame = 5150;       // the end-of-level page
 
 // The blood-red sky: the sky box's side (120 + 2 v, 12 + v / 4, 10) seen
@@ -64,7 +66,8 @@ TEST(EndBossRun, TheHeroLightsThePillarsAndRollsIntoTheBossUntilItDiesAndTheLeve
     const ProgramRun run = RunProgram(
         "--frames " + std::to_string(kFortressFrames) + " --disc " + DEMO_DISC_PATH + " --card-slot 0:" +
         card.string() + " --dump-frames " + folder.string() + " --pads " + pads +
-        DrawOnly({kFortressCausewayFrame, kFortressFightFrame, kFortressNovaFrame, kFortressPageFrame}));
+        DrawOnly({kFortressCausewayFrame, kFortressFightFrame, kFortressZapFrame, kFortressNovaFrame,
+                  kFortressPageFrame}));
     EXPECT_EQ(run.status, 0) << run.output;
     EXPECT_NE(run.output.find("End of program"), std::string::npos) << run.output;
 
@@ -108,9 +111,10 @@ TEST(EndBossRun, TheHeroLightsThePillarsAndRollsIntoTheBossUntilItDiesAndTheLeve
     EXPECT_GT(DumpedPixels(causeway, 200, 260, 320, 380, FortressHero), 800) << "the hero";
     ExpectStoredPicture(causeway, std::filesystem::path(GULPO_TEST_DATA_DIR) / "fortress" / "causeway.png");
 
-    // The fight: the hero on pillar B's plate in the lower middle, the boss
-    // under its blue shield across the basalt floor, the HUD's boss health
-    // bar (full: the fight's first blow is still to come) at the bottom.
+    // The fight: the hero on pillar B's plate, lifted to its top, in the lower
+    // middle, the boss under its blue shield across the basalt floor, the
+    // HUD's boss health bar (full: the fight's first blow is still to come)
+    // at the bottom.
     const std::vector<uint8_t> fight = ReadDumpedFrame(folder, kFortressFightFrame);
     EXPECT_GT(DumpedPixels(fight, 180, 80, 330, 250, FortressShield), 8000) << "the shield";
     EXPECT_GT(DumpedPixels(fight, 0, 250, 512, 400, FortressBasalt), 40000) << "the basalt floor";
@@ -118,8 +122,13 @@ TEST(EndBossRun, TheHeroLightsThePillarsAndRollsIntoTheBossUntilItDiesAndTheLeve
     EXPECT_GT(DumpedPixels(fight, 256, 400, 352, 416, FortressHealthBar), 300) << "the boss's health";
     ExpectStoredPicture(fight, std::filesystem::path(GULPO_TEST_DATA_DIR) / "fortress" / "fight.png");
 
-    // The boss's death: its super nova's white burst fills the middle.
-    EXPECT_GT(DumpedPixels(ReadDumpedFrame(folder, kFortressNovaFrame), 100, 60, 400, 300, FortressNova), 6000);
+    // Zapped: the zap camera, turned onto the boss, has its shield in the
+    // upper middle of the view.
+    EXPECT_GT(DumpedPixels(ReadDumpedFrame(folder, kFortressZapFrame), 150, 20, 330, 220, FortressShield), 15000);
+
+    // The boss's death: its super nova's white burst fills the middle of
+    // the death camera's view.
+    EXPECT_GT(DumpedPixels(ReadDumpedFrame(folder, kFortressNovaFrame), 100, 60, 400, 300, FortressNova), 30000);
 
     // The end-of-level page: its three buttons in the lower left corner, the
     // scores' numbers right-aligned at column 176 below them.

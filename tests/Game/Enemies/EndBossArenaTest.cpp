@@ -23,6 +23,7 @@
 #include <string>
 #include <vector>
 
+#include "Cameras/CFixedCamera.h"
 #include "Enemies/CBossStates.h"
 #include "Enemies/CEndBossStates.h"
 #include "Enemies/CMidGameBossCrystalEffect.h"
@@ -648,4 +649,35 @@ TEST_F(EndBossArena, LeftMidLaunchItTakesItsCamerasAlong)
     boss = nullptr;
     EXPECT_EQ(g_boss, nullptr);
     EXPECT_NE(cameras->TopCamera(), rocketView);
+}
+
+// Zapped, the boss is seen through its zap camera turned onto it: the view the game draws through looks
+// from the camera's place straight at the boss (within 2 degrees), wherever it stands.
+TEST_F(EndBossArena, TheZapCameraLooksAtTheBoss)
+{
+    Run(2);
+    boss->Start();
+    while (boss->Modes()->CurrentState() != boss->m_laserMode && frame < 1500)
+        Run(1);
+    Run(120);   // walked off toward a patrol point
+    // The arena's zap camera tracks the hero's focus; here it shows the view it is turned to, as a level's may.
+    auto* const zapNode = Get<CWorldNodeCamera>(level, "ZapCam");
+    ASSERT_NE(zapNode, nullptr);
+    auto* const zapClass = const_cast<CECFixedCamera*>(FixedCameraClass(zapNode));
+    ASSERT_NE(zapClass, nullptr);
+    zapClass->fTrackFocus = 0;
+    boss->Zapped();
+    Run(2);
+    ASSERT_EQ(cameras->TopCamera(), CameraOf("ZapCam"));
+    const CFCamera* const active = level->fCameraContext->fActiveCamera;
+    ASSERT_NE(active, nullptr);
+    const CFTransform* const view = const_cast<CFCamera*>(active)->GetTransform();
+    float m[4][4];
+    bmQuatToMatrix(m, view->fOrientation);
+    const float* at = boss->fTransform->fPosition;
+    float toBoss[3] = {at[0] - view->fPosition[0], at[1] - view->fPosition[1], at[2] - view->fPosition[2]};
+    const float length = std::sqrt(toBoss[0] * toBoss[0] + toBoss[1] * toBoss[1] + toBoss[2] * toBoss[2]);
+    const float forward = std::sqrt(m[2][0] * m[2][0] + m[2][1] * m[2][1] + m[2][2] * m[2][2]);
+    const float cosine = (toBoss[0] * m[2][0] + toBoss[1] * m[2][1] + toBoss[2] * m[2][2]) / (length * forward);
+    EXPECT_GT(cosine, std::cos(2.0f * 3.14159265f / 180.0f)) << at[0] << ", " << at[2];
 }
