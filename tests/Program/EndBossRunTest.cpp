@@ -13,12 +13,14 @@
 
 #include <unistd.h>
 
+#include <cmath>
 #include <filesystem>
 #include <sstream>
 #include <string>
 #include <vector>
 
 #include "ProgramRun.h"
+#include "SoundOutput.h"
 #include "TestPaths.h"
 
 namespace {
@@ -29,6 +31,7 @@ constexpr int kFortressFightFrame = 3540;      // the hero on top of pillar B, t
 constexpr int kFortressZapFrame = 4030;        // both crystals lit: the boss zapped, seen through its zap camera
 constexpr int kFortressNovaFrame = 4860;       // the boss's super nova through its death camera
 constexpr int kFortressPageFrame = 5150;       // the end-of-level page
+constexpr int kFortressDeathFrame = 4565;      // the killing roll's next frame: the boss's death begins
 
 // The blood-red sky: the sky box's side (120 + 2 v, 12 + v / 4, 10) seen
 // through the red haze.
@@ -53,19 +56,37 @@ bool FortressNova(const uint8_t* p) { return p[0] > 200 && p[1] > 200 && p[2] > 
 bool FortressButtonEdge(const uint8_t* p) { return p[0] > 100 && p[0] < 140 && p[1] > 150 && p[2] < 80; }
 bool FortressWhite(const uint8_t* p) { return p[0] > 200 && p[1] > 200 && p[2] > 200; }
 
+// The strength of one frequency in the left channel over a tenth of a second (4,800 samples at 48 kHz) from
+// the retrace's first sample (retrace R begins R × 800 samples in): the Goertzel filter's magnitude, over the
+// length.
+double FortressTone(const SStereo& sound, int retrace, double hz)
+{
+    const size_t from = size_t(retrace) * 800, length = 4800;
+    const double k = 2.0 * std::cos(2.0 * 3.14159265358979 * hz / 48000.0);
+    double s1 = 0.0, s2 = 0.0;
+    for (size_t i = from; i < from + length && i < sound.left.size(); i++) {
+        const double s = sound.left[i] + k * s1 - s2;
+        s2 = s1;
+        s1 = s;
+    }
+    return std::sqrt(std::fmax(0.0, s1 * s1 + s2 * s2 - k * s1 * s2)) / double(length);
+}
+
 TEST(EndBossRun, TheHeroLightsThePillarsAndRollsIntoTheBossUntilItDiesAndTheLevelIsComplete)
 {
     const std::filesystem::path folder =
         std::filesystem::path(testing::TempDir()) / ("fortress-frames-" + std::to_string(getpid()));
     const std::filesystem::path card =
         std::filesystem::path(testing::TempDir()) / ("fortress-card-" + std::to_string(getpid()));
+    const std::filesystem::path sound =
+        std::filesystem::path(testing::TempDir()) / ("fortress-" + std::to_string(getpid()) + ".wav");
     std::filesystem::remove_all(folder);
     std::filesystem::remove_all(card);
     std::filesystem::create_directories(card);
     const std::string pads = (std::filesystem::path(DEMO_ROAD_PAD_SCRIPT).parent_path() / "endboss.pads").string();
     const ProgramRun run = RunProgram(
         "--frames " + std::to_string(kFortressFrames) + " --disc " + DEMO_DISC_PATH + " --card-slot 0:" +
-        card.string() + " --dump-frames " + folder.string() + " --pads " + pads +
+        card.string() + " --dump-frames " + folder.string() + " --dump-sound " + sound.string() + " --pads " + pads +
         DrawOnly({kFortressCausewayFrame, kFortressFightFrame, kFortressZapFrame, kFortressNovaFrame,
                   kFortressPageFrame}));
     EXPECT_EQ(run.status, 0) << run.output;
@@ -135,8 +156,17 @@ TEST(EndBossRun, TheHeroLightsThePillarsAndRollsIntoTheBossUntilItDiesAndTheLeve
     const std::vector<uint8_t> page = ReadDumpedFrame(folder, kFortressPageFrame);
     EXPECT_GT(DumpedPixels(page, 30, 300, 160, 400, FortressButtonEdge), 1500) << "the buttons";
     EXPECT_GT(DumpedPixels(page, 130, 399, 180, 447, FortressWhite), 100) << "the scores' numbers";
+    // The boss's death plays its set piece from the music package: its
+    // first note, 440 Hz for a fifth of a second, from the death's first
+    // frame, where the fortress's tune (165 to 294 Hz) has none of it.
+    const SStereo heard = StereoSamples(ReadSoundFile(sound.string()));
+    const double before = FortressTone(heard, kFortressDeathFrame - 60, 440.0);
+    const double death = FortressTone(heard, kFortressDeathFrame + 2, 440.0);
+    EXPECT_GT(death, 500.0) << "the set piece";
+    EXPECT_GT(death, 10.0 * before) << before;
     std::filesystem::remove_all(folder);
     std::filesystem::remove_all(card);
+    std::filesystem::remove(sound);
 }
 
 }   // namespace
