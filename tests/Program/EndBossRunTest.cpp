@@ -15,6 +15,7 @@
 
 #include <cmath>
 #include <filesystem>
+#include <fstream>
 #include <sstream>
 #include <string>
 #include <vector>
@@ -167,6 +168,45 @@ TEST(EndBossRun, TheHeroLightsThePillarsAndRollsIntoTheBossUntilItDiesAndTheLeve
     std::filesystem::remove_all(folder);
     std::filesystem::remove_all(card);
     std::filesystem::remove(sound);
+}
+
+// A fall from the Causeway: the road's pads as far as the level's start (level select and its choice), then
+// the hero runs north and, from the Causeway's near span, jumps off its east side into the dark. He falls
+// through the death-drop plane and comes back at the level's start (the checkpoint saved there), facing north
+// as the reset point does: the Causeway ahead in the middle of the view, its crimson stone, the hero below.
+TEST(EndBossRun, AFallFromTheCausewayComesBackAtTheStartFacingTheWayOn)
+{
+    const std::string tag = std::to_string(getpid());
+    const std::filesystem::path folder = std::filesystem::path(testing::TempDir()) / ("fortress-fall-" + tag);
+    const std::filesystem::path card = std::filesystem::path(testing::TempDir()) / ("fortress-fall-card-" + tag);
+    const std::filesystem::path pads = std::filesystem::path(testing::TempDir()) / ("fortress-fall-" + tag + ".pads");
+    std::filesystem::remove_all(folder);
+    std::filesystem::remove_all(card);
+    std::filesystem::create_directories(card);
+    {
+        std::ifstream road((std::filesystem::path(DEMO_ROAD_PAD_SCRIPT).parent_path() / "endboss.pads").string());
+        ASSERT_TRUE(road);
+        std::ofstream script(pads);
+        for (std::string line; std::getline(road, line);)
+            if (!line.empty() && line[0] != '#' && std::stoi(line) < 2300)
+                script << line << "\n";
+        script << "2300 0 stick=0,127\n2480 0 stick=127,0 buttons=A\n2490 0 buttons=\n2560 0 stick=0,0\n";
+    }
+    constexpr int kBackFrame = 2700;
+    const ProgramRun run = RunProgram("--frames 2720 --disc " + std::string(DEMO_DISC_PATH) + " --card-slot 0:" +
+                                      card.string() + " --dump-frames " + folder.string() + " --pads " +
+                                      pads.string() + DrawOnly({kBackFrame}));
+    EXPECT_EQ(run.status, 0) << run.output;
+    const size_t start = run.output.find("Vezez's Fortress: the gates are open");
+    ASSERT_NE(start, std::string::npos) << run.output;
+    EXPECT_NE(run.output.find("Checkpoint loaded: Gulpo at 0 0 -4600", start), std::string::npos) << run.output;
+    const std::vector<uint8_t> back = ReadDumpedFrame(folder, kBackFrame);
+    EXPECT_GT(DumpedPixels(back, 190, 130, 330, 230, FortressCrimson), 2500) << "the Causeway ahead";
+    EXPECT_GT(DumpedPixels(back, 200, 250, 320, 380, FortressHero), 1000) << "the hero";
+    EXPECT_GT(DumpedPixels(back, 0, 240, 512, 448, FortressBasalt), 40000) << "the Court's basalt round him";
+    std::filesystem::remove_all(folder);
+    std::filesystem::remove_all(card);
+    std::filesystem::remove(pads);
 }
 
 }   // namespace
