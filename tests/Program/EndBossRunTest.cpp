@@ -20,6 +20,7 @@
 #include <string>
 #include <vector>
 
+#include "LevelLooks.h"
 #include "ProgramRun.h"
 #include "SoundOutput.h"
 #include "TestPaths.h"
@@ -142,6 +143,7 @@ TEST(EndBossRun, TheHeroLightsThePillarsAndRollsIntoTheBossUntilItDiesAndTheLeve
     EXPECT_GT(DumpedPixels(fight, 0, 250, 512, 400, FortressBasalt), 40000) << "the basalt floor";
     EXPECT_GT(DumpedPixels(fight, 200, 260, 320, 400, FortressHero), 800) << "the hero";
     EXPECT_GT(DumpedPixels(fight, 256, 400, 352, 416, FortressHealthBar), 300) << "the boss's health";
+    ExpectLevelLook(fight, "Goen_1", 256, 20, 100, 300);
     ExpectStoredPicture(fight, std::filesystem::path(GULPO_TEST_DATA_DIR) / "fortress" / "fight.png");
 
     // Zapped: the zap camera, turned onto the boss, has its shield in the
