@@ -16,6 +16,7 @@
 #include <cmath>
 #include <filesystem>
 #include <fstream>
+#include <iterator>
 #include <sstream>
 #include <string>
 #include <vector>
@@ -72,6 +73,19 @@ double FortressTone(const SStereo& sound, int retrace, double hz)
         s1 = s;
     }
     return std::sqrt(std::fmax(0.0, s1 * s1 + s2 * s2 - k * s1 * s2)) / double(length);
+}
+
+// Writes a pad script of the road's lines up to the level's start (level select and its choice, before
+// retrace 2300), then the text's.
+void WriteFortressScript(const std::filesystem::path& path, const std::string& then)
+{
+    std::ifstream road((std::filesystem::path(DEMO_ROAD_PAD_SCRIPT).parent_path() / "endboss.pads").string());
+    ASSERT_TRUE(road);
+    std::ofstream script(path);
+    for (std::string line; std::getline(road, line);)
+        if (!line.empty() && line[0] != '#' && std::stoi(line) < 2300)
+            script << line << "\n";
+    script << then;
 }
 
 TEST(EndBossRun, TheHeroLightsThePillarsAndRollsIntoTheBossUntilItDiesAndTheLevelIsComplete)
@@ -185,15 +199,7 @@ TEST(EndBossRun, AFallFromTheCausewayComesBackAtTheStartFacingTheWayOn)
     std::filesystem::remove_all(folder);
     std::filesystem::remove_all(card);
     std::filesystem::create_directories(card);
-    {
-        std::ifstream road((std::filesystem::path(DEMO_ROAD_PAD_SCRIPT).parent_path() / "endboss.pads").string());
-        ASSERT_TRUE(road);
-        std::ofstream script(pads);
-        for (std::string line; std::getline(road, line);)
-            if (!line.empty() && line[0] != '#' && std::stoi(line) < 2300)
-                script << line << "\n";
-        script << "2300 0 stick=0,127\n2480 0 stick=127,0 buttons=A\n2490 0 buttons=\n2560 0 stick=0,0\n";
-    }
+    WriteFortressScript(pads, "2300 0 stick=0,127\n2480 0 stick=127,0 buttons=A\n2490 0 buttons=\n2560 0 stick=0,0\n");
     constexpr int kBackFrame = 2700;
     const ProgramRun run = RunProgram("--frames 2720 --disc " + std::string(DEMO_DISC_PATH) + " --card-slot 0:" +
                                       card.string() + " --dump-frames " + folder.string() + " --pads " +
@@ -206,6 +212,46 @@ TEST(EndBossRun, AFallFromTheCausewayComesBackAtTheStartFacingTheWayOn)
     EXPECT_GT(DumpedPixels(back, 190, 130, 330, 230, FortressCrimson), 2500) << "the Causeway ahead";
     EXPECT_GT(DumpedPixels(back, 200, 250, 320, 380, FortressHero), 1000) << "the hero";
     EXPECT_GT(DumpedPixels(back, 0, 240, 512, 448, FortressBasalt), 40000) << "the Court's basalt round him";
+    std::filesystem::remove_all(folder);
+    std::filesystem::remove_all(card);
+    std::filesystem::remove(pads);
+}
+
+// The arcade token: the road's pads as far as the level's start, then the hero runs from his start to the
+// token in the Court's west corner (tests/data/fortress/token.pads) and takes it. The fortress's bonus maze
+// starts: its dark blue walls and its dots fill the view, and the HUD counts the token (1/1, its yellow
+// star, at the left).
+TEST(EndBossRun, TheArcadeTokenStartsTheBonusMaze)
+{
+    const std::string tag = std::to_string(getpid());
+    const std::filesystem::path folder = std::filesystem::path(testing::TempDir()) / ("fortress-token-" + tag);
+    const std::filesystem::path card = std::filesystem::path(testing::TempDir()) / ("fortress-token-card-" + tag);
+    const std::filesystem::path pads = std::filesystem::path(testing::TempDir()) / ("fortress-token-" + tag + ".pads");
+    std::filesystem::remove_all(folder);
+    std::filesystem::remove_all(card);
+    std::filesystem::create_directories(card);
+    std::ifstream token(std::string(GULPO_TEST_DATA_DIR) + "/fortress/token.pads");
+    ASSERT_TRUE(token);
+    WriteFortressScript(pads, std::string(std::istreambuf_iterator<char>(token), std::istreambuf_iterator<char>()));
+    constexpr int kMazeFrame = 2700;
+    const ProgramRun run = RunProgram("--frames 2720 --disc " + std::string(DEMO_DISC_PATH) + " --card-slot 0:" +
+                                      card.string() + " --dump-frames " + folder.string() + " --pads " +
+                                      pads.string() + DrawOnly({kMazeFrame}));
+    EXPECT_EQ(run.status, 0) << run.output;
+    const std::vector<uint8_t> maze = ReadDumpedFrame(folder, kMazeFrame);
+    // The walls' dark blue (12, 16, 61), the dots' pale yellow and the HUD's star (250, 219, 69).
+    EXPECT_GT(DumpedPixels(maze, 60, 70, 460, 380,
+                           [](const uint8_t* p) { return p[2] > p[0] + 40 && p[2] > p[1] + 35 && p[2] > 50; }),
+              30000)
+        << "the maze's walls";
+    EXPECT_GT(DumpedPixels(maze, 60, 70, 460, 380,
+                           [](const uint8_t* p) { return p[0] > 200 && p[1] > 200 && p[2] > 120; }),
+              2000)
+        << "its dots";
+    EXPECT_GT(DumpedPixels(maze, 80, 228, 120, 262,
+                           [](const uint8_t* p) { return p[0] > 200 && p[1] > 180 && p[2] < 120; }),
+              120)
+        << "the token's star";
     std::filesystem::remove_all(folder);
     std::filesystem::remove_all(card);
     std::filesystem::remove(pads);
