@@ -26,6 +26,7 @@ inline constexpr LevelLook kLevelLooks[] = {
     {"Spectral_Realm_2", {12, 65, 73}, {120, 69, 162}},    // a teal night over violet grass
     {"Spectral_Realm_3", {109, 39, 89}, {118, 219, 187}},   // a rose dusk over jade crystal
     {"Outcasts_Outpost_1", {239, 211, 146}, {211, 142, 51}},  // a pale yellow haze over ochre sand
+    {"Goen_1", {150, 12, 9}, {32, 16, 16}},               // a blood-red sky over black basalt
 };
 
 // How far apart two colours lie: the sum of their channels' differences.
