@@ -31,6 +31,7 @@ constexpr int kHubFrames = 4700;
 constexpr int kHubWayFrame = 2300;        // walking up the way, the gate ahead
 constexpr int kHubTalkFrame = 2720;       // the mayor's third line, behind the hero
 constexpr int kHubRewardFrame = 3260;     // the extra life on the HUD
+constexpr int kHubPromptFrame = 3480;     // before the shop, its prompt up
 constexpr int kHubShopFrame = 3540;       // the shop screen, nothing bought yet
 constexpr int kHubQuestionFrame = 3620;   // the shop asking to complete the basket
 constexpr int kHubBoughtFrame = 3660;     // the shop again, the health bought
@@ -72,11 +73,11 @@ TEST(HubRun, TheMayorsTaskTheShopAndTheSavePointArePlayedToTheEndOfTheSquare)
     std::filesystem::create_directories(card);
     // The hub's road lies beside the demo road's.
     const std::string pads = (std::filesystem::path(DEMO_ROAD_PAD_SCRIPT).parent_path() / "hub.pads").string();
-    const ProgramRun run = RunProgram(
-        "--frames " + std::to_string(kHubFrames) + " --disc " + DEMO_DISC_PATH + " --card-slot 0:" + card.string() +
-        " --dump-frames " + folder.string() + " --pads " + pads +
-        DrawOnly({kHubWayFrame, kHubTalkFrame, kHubRewardFrame, kHubShopFrame, kHubQuestionFrame, kHubBoughtFrame,
-                  kHubSaveFrame, kHubPageFrame}));
+    const ProgramRun run =
+        RunProgram("--frames " + std::to_string(kHubFrames) + " --disc " + DEMO_DISC_PATH +
+                   " --card-slot 0:" + card.string() + " --dump-frames " + folder.string() + " --pads " + pads +
+                   DrawOnly({kHubWayFrame, kHubTalkFrame, kHubRewardFrame, kHubPromptFrame, kHubShopFrame,
+                             kHubQuestionFrame, kHubBoughtFrame, kHubSaveFrame, kHubPageFrame}));
     EXPECT_EQ(run.status, 0) << run.output;
     EXPECT_NE(run.output.find("End of program"), std::string::npos) << run.output;
 
@@ -130,6 +131,10 @@ TEST(HubRun, TheMayorsTaskTheShopAndTheSavePointArePlayedToTheEndOfTheSquare)
 
     // The mayor's extra life: a fourth life on the HUD's health panel.
     EXPECT_EQ(ReadHealthPanel(ReadDumpedFrame(folder, kHubRewardFrame)).lives, 4);
+
+    // Before the shop its prompt reads on the HUD's subtitle line.
+    EXPECT_GT(DumpedPixels(ReadDumpedFrame(folder, kHubPromptFrame), 250, 350, 400, 380, HubWhite), 200)
+        << "Press A to shop";
 
     // The shop screen over the square: its dark panel, the money (the 57
     // dots of the three lines of 19: two digits from column 358 to 375), the
