@@ -58,7 +58,9 @@ bool HubStone(const uint8_t* p) { return HubNear(p, 150, 140, 130, 4); }
 bool HubMayor(const uint8_t* p) { return HubNear(p, 128, 75, 21, 6); }
 bool HubLit(const uint8_t* p) { return p[0] > 0 || p[1] > 0 || p[2] > 0; }
 bool HubWhite(const uint8_t* p) { return p[0] > 200 && p[1] > 200 && p[2] > 200; }
-bool HubBlack(const uint8_t* p) { return p[0] == 0 && p[1] == 0 && p[2] == 0; }
+// The shop panel's frame: the panel picture's (250, 230, 120) drawn in the
+// background's colour (40, 40, 60 of 128): (78, 72, 56).
+bool HubPanelFrame(const uint8_t* p) { return HubNear(p, 78, 72, 56, 4); }
 // The end-of-level page's buttons' frame at full light: (121, 170, 55).
 bool HubButtonEdge(const uint8_t* p) { return p[0] > 100 && p[0] < 140 && p[1] > 150 && p[2] < 80; }
 
@@ -136,15 +138,16 @@ TEST(HubRun, TheMayorsTaskTheShopAndTheSavePointArePlayedToTheEndOfTheSquare)
     EXPECT_GT(DumpedPixels(ReadDumpedFrame(folder, kHubPromptFrame), 250, 350, 400, 380, HubWhite), 200)
         << "Press A to shop";
 
-    // The shop screen over the square: its dark panel, the money (the 57
+    // The shop screen over the square: its framed panel, the money (the 57
     // dots of the three lines of 19: two digits from column 358 to 375), the
     // first row "More health" at its cost, and "Buy" and "Leave" below.
     const std::vector<uint8_t> shop = ReadDumpedFrame(folder, kHubShopFrame);
-    EXPECT_GT(DumpedPixels(shop, 100, 150, 420, 330, HubBlack), 40000) << "the panel";
+    EXPECT_GT(DumpedPixels(shop, 30, 40, 60, 400, HubPanelFrame), 6000) << "the panel's frame";
     EXPECT_GT(DumpedPixels(shop, 340, 40, 366, 72, HubWhite), 20) << "the money's 5";
     EXPECT_GT(DumpedPixels(shop, 366, 40, 390, 72, HubWhite), 20) << "the money's 7";
     EXPECT_GT(DumpedPixels(shop, 270, 95, 390, 120, HubWhite), 150) << "More health";
-    EXPECT_GT(DumpedPixels(shop, 260, 125, 395, 147, HubWhite), 150) << "its cost";
+    EXPECT_GT(DumpedPixels(shop, 255, 125, 405, 147, HubWhite), 150) << "its cost";
+    EXPECT_GT(DumpedPixels(shop, 392, 125, 405, 147, HubWhite), 10) << "its stock's 1";
     EXPECT_GT(DumpedPixels(shop, 70, 400, 106, 424, HubWhite), 30) << "Buy";
     EXPECT_GT(DumpedPixels(shop, 190, 400, 222, 424, HubWhite), 60) << "Leave";
     EXPECT_EQ(DumpedPixels(shop, 220, 400, 256, 424, HubWhite), 0) << "no Yes while browsing";
@@ -153,7 +156,7 @@ TEST(HubRun, TheMayorsTaskTheShopAndTheSavePointArePlayedToTheEndOfTheSquare)
     ExpectStoredPicture(shop, std::filesystem::path(GULPO_TEST_DATA_DIR) / "hub" / "shop.png");
     // "Square" asks over the hidden panel: "Are you sure?", "Yes" and "No".
     const std::vector<uint8_t> question = ReadDumpedFrame(folder, kHubQuestionFrame);
-    EXPECT_EQ(DumpedPixels(question, 100, 150, 420, 330, HubBlack), 0) << "the panel hidden";
+    EXPECT_EQ(DumpedPixels(question, 30, 40, 60, 400, HubPanelFrame), 0) << "the panel hidden";
     EXPECT_GT(DumpedPixels(question, 110, 400, 160, 424, HubWhite), 50) << "Are you sure?";
     EXPECT_GT(DumpedPixels(question, 220, 400, 256, 424, HubWhite), 50) << "Yes";
     EXPECT_GT(DumpedPixels(question, 284, 400, 316, 424, HubWhite), 30) << "No";
