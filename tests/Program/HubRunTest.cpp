@@ -8,7 +8,9 @@
 // opens the shop screen with the dots he ate: he buys more health for 50 of
 // his 57, answers the shop's question and leaves with 7. The save point opens
 // the card's save page and the game is saved as the square. Over the canal
-// and through the gate the level ends on the end-of-level page. Each stage is
+// the syphon point opens the level maze, which is played until it is lost;
+// back in the square, through the gate the level ends on the end-of-level
+// page. Each stage is
 // checked where it shows, by the program's log and the pixels of its frames.
 #include <gtest/gtest.h>
 
@@ -27,7 +29,7 @@
 
 namespace {
 
-constexpr int kHubFrames = 4700;
+constexpr int kHubFrames = 6700;
 constexpr int kHubWayFrame = 2300;        // walking up the way, the gate ahead
 constexpr int kHubTalkFrame = 2720;       // the mayor's third line, behind the hero
 constexpr int kHubRewardFrame = 3260;     // the extra life on the HUD
@@ -36,7 +38,10 @@ constexpr int kHubShopFrame = 3540;       // the shop screen, nothing bought yet
 constexpr int kHubQuestionFrame = 3620;   // the shop asking to complete the basket
 constexpr int kHubBoughtFrame = 3660;     // the shop again, the health bought
 constexpr int kHubSaveFrame = 4050;       // the card's save page asking to save
-constexpr int kHubPageFrame = 4650;       // the end-of-level page
+constexpr int kHubMazeFrame = 4700;       // the syphon point's level maze under way
+constexpr int kHubMazeLostFrame = 6250;   // the maze lost
+constexpr int kHubBackFrame = 6500;       // back in the square, by the gate
+constexpr int kHubPageFrame = 6650;       // the end-of-level page
 
 bool HubNear(const uint8_t* p, int r, int g, int b, int d)
 {
@@ -61,6 +66,9 @@ bool HubWhite(const uint8_t* p) { return p[0] > 200 && p[1] > 200 && p[2] > 200;
 // The shop panel's frame: the panel picture's (250, 230, 120) drawn in the
 // background's colour (40, 40, 60 of 128): (78, 72, 56).
 bool HubPanelFrame(const uint8_t* p) { return HubNear(p, 78, 72, 56, 4); }
+// The maze's walls, blue the strongest channel and dim, and its pale yellow dots.
+bool HubMazeWall(const uint8_t* p) { return p[2] > 2 * p[1] && p[2] > 80 && p[0] < 40; }
+bool HubMazeDot(const uint8_t* p) { return p[0] > 200 && p[1] > 180 && p[2] > 100 && p[2] < 200; }
 // The end-of-level page's buttons' frame at full light: (121, 170, 55).
 bool HubButtonEdge(const uint8_t* p) { return p[0] > 100 && p[0] < 140 && p[1] > 150 && p[2] < 80; }
 
@@ -75,11 +83,11 @@ TEST(HubRun, TheMayorsTaskTheShopAndTheSavePointArePlayedToTheEndOfTheSquare)
     std::filesystem::create_directories(card);
     // The hub's road lies beside the demo road's.
     const std::string pads = (std::filesystem::path(DEMO_ROAD_PAD_SCRIPT).parent_path() / "hub.pads").string();
-    const ProgramRun run =
-        RunProgram("--frames " + std::to_string(kHubFrames) + " --disc " + DEMO_DISC_PATH +
-                   " --card-slot 0:" + card.string() + " --dump-frames " + folder.string() + " --pads " + pads +
-                   DrawOnly({kHubWayFrame, kHubTalkFrame, kHubRewardFrame, kHubPromptFrame, kHubShopFrame,
-                             kHubQuestionFrame, kHubBoughtFrame, kHubSaveFrame, kHubPageFrame}));
+    const ProgramRun run = RunProgram(
+        "--frames " + std::to_string(kHubFrames) + " --disc " + DEMO_DISC_PATH + " --card-slot 0:" + card.string() +
+        " --dump-frames " + folder.string() + " --pads " + pads +
+        DrawOnly({kHubWayFrame, kHubTalkFrame, kHubRewardFrame, kHubPromptFrame, kHubShopFrame, kHubQuestionFrame,
+                  kHubBoughtFrame, kHubSaveFrame, kHubMazeFrame, kHubMazeLostFrame, kHubBackFrame, kHubPageFrame}));
     EXPECT_EQ(run.status, 0) << run.output;
     EXPECT_NE(run.output.find("End of program"), std::string::npos) << run.output;
 
@@ -172,6 +180,19 @@ TEST(HubRun, TheMayorsTaskTheShopAndTheSavePointArePlayedToTheEndOfTheSquare)
     EXPECT_GT(DumpedPixels(save, 75, 185, 215, 208, HubWhite), 250) << "Save the game?";
     EXPECT_GT(DumpedPixels(save, 10, 280, 60, 300, HubWhite), 60) << "Save";
     EXPECT_GT(DumpedPixels(save, 370, 280, 435, 300, HubWhite), 80) << "Cancel";
+
+    // The level maze the syphon point opens: its walls, blue the strongest
+    // channel and dim, and its dots; then "Maze lost" on the HUD's line, and
+    // the square again under its sky, the hero before the gate.
+    const std::vector<uint8_t> maze = ReadDumpedFrame(folder, kHubMazeFrame);
+    EXPECT_GT(DumpedPixels(maze, 0, 0, 512, 448, HubMazeWall), 40000) << "the maze's walls";
+    EXPECT_GT(DumpedPixels(maze, 0, 0, 512, 448, HubMazeDot), 2000) << "the maze's dots";
+    EXPECT_EQ(DumpedPixels(maze, 0, 0, 512, 120, HubSky), 0) << "no sky over the maze";
+    EXPECT_GT(DumpedPixels(ReadDumpedFrame(folder, kHubMazeLostFrame), 250, 355, 340, 375, HubWhite), 200)
+        << "Maze lost";
+    const std::vector<uint8_t> back = ReadDumpedFrame(folder, kHubBackFrame);
+    EXPECT_GT(DumpedPixels(back, 0, 0, 512, 120, HubSky), 5000) << "the sky";
+    EXPECT_GT(DumpedPixels(back, 0, 0, 512, 448, HubHero), 1000) << "the hero";
 
     // The end-of-level page: its three buttons in the lower left corner and
     // the scores below them.
