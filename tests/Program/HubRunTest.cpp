@@ -24,6 +24,7 @@
 #include <vector>
 
 #include "HealthPanel.h"
+#include "LevelLooks.h"
 #include "ProgramRun.h"
 #include "TestPaths.h"
 
@@ -126,6 +127,7 @@ TEST(HubRun, TheMayorsTaskTheShopAndTheSavePointArePlayedToTheEndOfTheSquare)
     EXPECT_GT(DumpedPixels(way, 0, 250, 512, 448, HubCream), 10000) << "the cream squares";
     EXPECT_GT(DumpedPixels(way, 0, 250, 512, 448, HubTerracotta), 8000) << "the terracotta squares";
     EXPECT_GT(DumpedPixels(way, 200, 260, 320, 380, HubHero), 1000) << "the hero";
+    ExpectLevelLook(way, "Gogekka_2", 300, 30, 300, 420);
     ExpectStoredPicture(way, std::filesystem::path(GULPO_TEST_DATA_DIR) / "hub" / "way.png");
 
     // The conversation: its bars black at the top and the bottom, the

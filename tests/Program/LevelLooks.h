@@ -27,6 +27,7 @@ inline constexpr LevelLook kLevelLooks[] = {
     {"Spectral_Realm_3", {109, 39, 89}, {118, 219, 187}},   // a rose dusk over jade crystal
     {"Outcasts_Outpost_1", {239, 211, 146}, {211, 142, 51}},  // a pale yellow haze over ochre sand
     {"Goen_1", {150, 12, 9}, {32, 16, 16}},               // a blood-red sky over black basalt
+    {"Gogekka_2", {130, 182, 239}, {238, 223, 182}},      // a clear blue sky over cream paving
 };
 
 // How far apart two colours lie: the sum of their channels' differences.
