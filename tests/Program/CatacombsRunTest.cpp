@@ -22,6 +22,7 @@
 #include <string>
 #include <vector>
 
+#include "LevelLooks.h"
 #include "ProgramRun.h"
 #include "TestPaths.h"
 
@@ -51,12 +52,12 @@ bool CatacombsNear(const uint8_t* p, int r, int g, int b, int d)
 // for the frame buffer's six bits.
 bool CatacombsBrick(const uint8_t* p) { return CatacombsNear(p, 162, 127, 86, 5) || CatacombsNear(p, 150, 115, 76, 5); }
 bool CatacombsFlag(const uint8_t* p) { return CatacombsNear(p, 121, 74, 34, 5); }
-// The vault: the sky box's side face, catacombs_sky_side.png, from (48, 31, 17) at its top down to
-// (18, 16, 9), umber throughout.
+// The vault: the sky box's side face, catacombs_sky_side.png, from (84, 54, 30) at its top down to
+// (39, 24, 15), umber throughout.
 bool CatacombsVault(const uint8_t* p)
 {
-    return p[0] >= 16 && p[0] <= 52 && p[1] >= 14 && p[1] <= 34 && p[2] >= 7 && p[2] <= 20 && p[0] >= p[1] &&
-           p[1] >= p[2];
+    return p[0] >= 36 && p[0] <= 88 && p[1] >= 20 && p[1] <= 58 && p[2] >= 12 && p[2] <= 34 && p[0] > p[1] &&
+           p[1] > p[2];
 }
 // The hero's lit yellow body; in the Tomb, far from the candles and a fifth of the way into the fog, a dim
 // yellow of equal red and green.
@@ -147,6 +148,8 @@ TEST(CatacombsRun, ThePinkGhostBridgesThePitAndThePossessedHenchmanOpensTheGate)
     EXPECT_GT(DumpedPixels(crypt, 0, 300, 512, 448, CatacombsFlag), 2500) << "the flagstones";
     EXPECT_GT(DumpedPixels(crypt, 0, 400, 512, 448, CatacombsFlag), 800) << "the flagstones under the camera";
     EXPECT_GT(DumpedPixels(crypt, 200, 260, 320, 380, CatacombsHero), 800) << "the hero";
+    // The level's look: the vault's side texel (66, 42, 24) at (256, 20), a flagstone at (315, 432).
+    ExpectLevelLook(crypt, "Mountains_2", 256, 20, 315, 432);
     ExpectStoredPicture(crypt, std::filesystem::path(GULPO_TEST_DATA_DIR) / "catacombs" / "crypt.png");
 
     // The ghost out under the ossuary's camera: three empty slots, the
