@@ -29,17 +29,17 @@
 namespace {
 
 constexpr int kCatacombsFrames = 10500;
-constexpr int kCatacombsCryptFrame = 1990;     // the hero walking the Crypt under his own camera
-constexpr int kCatacombsCalledFrame = 2400;    // the pink ghost out, its slots empty, the bridges ghostly
-constexpr int kCatacombsSlotsFrame = 2800;     // both fountains' energy spent on the bridges, now solid
-constexpr int kCatacombsBrightFrame = 2806;    // the middle candle bright, a tenth of a second on
-constexpr int kCatacombsPossessedFrame = 3300; // the henchman possessed, walking to his switch
-constexpr int kCatacombsTombFrame = 4790;      // the hero in the Tomb, past the open gate
-constexpr int kCatacombsMazeFrame = 5000;      // the arcade maze the token started, counting down
-constexpr int kCatacombsBackFrame = 7500;      // back in the Tomb, the maze lost
-constexpr int kCatacombsEntryFrame = 7560;     // before the maze entry, its prompt up
-constexpr int kCatacombsLevelMazeFrame = 8000; // the entry's level maze
-constexpr int kCatacombsPageFrame = 10490;     // the end-of-level page
+constexpr int kCatacombsCryptFrame = 1990;       // the hero walking the Crypt under his own camera
+constexpr int kCatacombsCalledFrame = 2400;      // the pink ghost out, its slots empty, the bridges ghostly
+constexpr int kCatacombsSlotsFrame = 2800;       // both fountains' energy spent on the bridges, now solid
+constexpr int kCatacombsBrightFrame = 2806;      // the middle candle bright, a tenth of a second on
+constexpr int kCatacombsPossessedFrame = 3300;   // the henchman possessed, walking to his switch
+constexpr int kCatacombsTombFrame = 4790;        // the hero in the Tomb, past the open gate
+constexpr int kCatacombsMazeFrame = 5000;        // the arcade maze the token started, counting down
+constexpr int kCatacombsBackFrame = 7500;        // back in the Tomb, the maze lost
+constexpr int kCatacombsEntryFrame = 7560;       // before the maze entry, its prompt up
+constexpr int kCatacombsLevelMazeFrame = 8000;   // the entry's level maze
+constexpr int kCatacombsPageFrame = 10490;       // the end-of-level page
 
 // Within `d` of a colour.
 bool CatacombsNear(const uint8_t* p, int r, int g, int b, int d)
@@ -96,12 +96,12 @@ TEST(CatacombsRun, ThePinkGhostBridgesThePitAndThePossessedHenchmanOpensTheGate)
     std::filesystem::create_directories(card);
     // The catacombs' road lies beside the demo road's.
     const std::string pads = (std::filesystem::path(DEMO_ROAD_PAD_SCRIPT).parent_path() / "catacombs.pads").string();
-    const ProgramRun run = RunProgram(
-        "--frames " + std::to_string(kCatacombsFrames) + " --disc " + DEMO_DISC_PATH + " --card-slot 0:" +
-        card.string() + " --dump-frames " + folder.string() + " --pads " + pads +
-        DrawOnly({kCatacombsCryptFrame, kCatacombsCalledFrame, kCatacombsSlotsFrame, kCatacombsBrightFrame,
-                  kCatacombsPossessedFrame, kCatacombsTombFrame, kCatacombsMazeFrame, kCatacombsBackFrame,
-                  kCatacombsEntryFrame, kCatacombsLevelMazeFrame, kCatacombsPageFrame}));
+    const ProgramRun run =
+        RunProgram("--frames " + std::to_string(kCatacombsFrames) + " --disc " + DEMO_DISC_PATH +
+                   " --card-slot 0:" + card.string() + " --dump-frames " + folder.string() + " --pads " + pads +
+                   DrawOnly({kCatacombsCryptFrame, kCatacombsCalledFrame, kCatacombsSlotsFrame, kCatacombsBrightFrame,
+                             kCatacombsPossessedFrame, kCatacombsTombFrame, kCatacombsMazeFrame, kCatacombsBackFrame,
+                             kCatacombsEntryFrame, kCatacombsLevelMazeFrame, kCatacombsPageFrame}));
     EXPECT_EQ(run.status, 0) << run.output;
     EXPECT_NE(run.output.find("End of program"), std::string::npos) << run.output;
 
@@ -202,8 +202,7 @@ TEST(CatacombsRun, ThePinkGhostBridgesThePitAndThePossessedHenchmanOpensTheGate)
     EXPECT_GT(DumpedPixels(levelMaze, 0, 0, 512, 448, CatacombsHero), 2000) << "the level maze's dots";
 
     // The end-of-level page, its three buttons in the lower left corner.
-    EXPECT_GT(DumpedPixels(ReadDumpedFrame(folder, kCatacombsPageFrame), 30, 300, 160, 400, CatacombsButtonEdge),
-              1500)
+    EXPECT_GT(DumpedPixels(ReadDumpedFrame(folder, kCatacombsPageFrame), 30, 300, 160, 400, CatacombsButtonEdge), 1500)
         << "the buttons";
     std::filesystem::remove_all(folder);
     std::filesystem::remove_all(card);
