@@ -23,12 +23,12 @@
 
 namespace {
 
-constexpr int kMekkoFrames = 6000;
+constexpr int kMekkoFrames = 7100;
 constexpr int kMekkoCutsceneFrame = 2100;   // the cutscene, its second subtitle up
 constexpr int kMekkoYardFrame = 3050;       // the rival spinning by the crack, three bites off his health
-constexpr int kMekkoGoFrame = 4100;         // "Go!": the first wave's targets up round him
-constexpr int kMekkoChoiceFrame = 5600;     // the results passed: the choice
-constexpr int kMekkoPageFrame = 5950;       // the end-of-level page
+constexpr int kMekkoGoFrame = 5180;         // "Go!": the first wave's targets up round him
+constexpr int kMekkoChoiceFrame = 6680;     // the results passed: the choice
+constexpr int kMekkoPageFrame = 7030;       // the end-of-level page
 constexpr int kMekkoLoseFrames = 3300;
 constexpr int kMekkoBurningFrame = 2800;    // the rival in the burning oil, half his health gone
 constexpr int kMekkoGameOverFrame = 3100;   // the game-over panel over the level
