@@ -18,6 +18,7 @@
 #include <string>
 #include <vector>
 
+#include "LevelLooks.h"
 #include "ProgramRun.h"
 #include "TestPaths.h"
 
@@ -121,6 +122,7 @@ TEST_F(MekkoRun, TheRivalBeatsTheTargetGameToThePayoutAndTheEndPage)
     EXPECT_GT(FramePixels(yard, 0, 512, 0, 30, MekkoSky), 12000) << "the smog";
     EXPECT_GT(FramePixels(yard, 0, 512, 380, 448, MekkoOil), 25000) << "the oil";
     EXPECT_NEAR(MekkoHealthColumns(yard), 86, 1);
+    ExpectLevelLook(yard, "Outcasts_Mekko", 256, 20, 256, 400);
     ExpectStoredPicture(yard, std::filesystem::path(GULPO_TEST_DATA_DIR) / "mekko" / "yard.png");
 
     // "Go!" on the subtitle line and the first wave's boards up round the
