@@ -103,10 +103,10 @@ std::string Lower(std::string name)
 // marker; the main panel with the two letterbox bars, the score source and
 // combo texts, the score item and its two texts, the health item with 9
 // chunks, 8 frames, 7 shards, 6 lives, 6 shadows and the count, the coin
-// item and its text, the subtitle item, text and box, and the pill item
-// with its amount and 4 pills; the always-on panel; the boss panel, its bar
-// item and bar; the maze panel, its lives item with 3 lives and its score
-// item with its text). Level select adds its two extras items and screen 14's 12
+// item and its text, and the pill item with its amount and 4 pills; the
+// always-on panel with the subtitle item, text and box; the boss panel, its
+// bar item and bar; the maze panel, its lives item with 3 lives and its
+// score item with its text). Level select adds its two extras items and screen 14's 12
 // (its marker, its panel with the background, the icon box, the icon, the
 // selector and the description, the arrows' panel and four arrows); the
 // menus of play hold the open lock's holder, the bank's 8 meshes and the
@@ -115,7 +115,10 @@ std::string Lower(std::string name)
 // fruit item with 7 rows of back, text and picture, the moving pictures'
 // source; the pink ghost's panel, its bar item with back and bar, its
 // energy item with 3 backs, swirls and pulses; the orange ghost's panel,
-// bar item and energy item with 3 backs and bars). The menus of play hold
+// bar item and energy item with 3 backs and bars) and 14 for the robot
+// rival (his panel, its health and heat items, each with its back and bar;
+// the target game's panel, its clock and score items, each with its text
+// and box). The menus of play hold
 // the pause screens' 40 too: the shop's six texts; the pause screen's 20
 // (its marker, the menu's panel, menu and four items, the items page with
 // its ring and description, the device's panel and device, the hints' panel
@@ -133,7 +136,7 @@ TEST_F(DemoLevels, TheStaticAndFrontEndWorldsLoadTheirOneSector)
     const struct {
         const char* name;
         int nodes;
-    } worlds[] = {{"S1", 15 + 1 + 10 + 4 + 12 + 9 + 8 + 2 + 4 + 4 + 6}, {"FrontEndWorld", 8 + 5 + 24 + 77 + 18 + 39 + 2 + 12}, {"InGameMenus", 8 + 1 + 18 + 69 + 1 + 8 + 73 + 40 + 58 + 23 + 32}};
+    } worlds[] = {{"S1", 15 + 1 + 10 + 4 + 12 + 9 + 8 + 2 + 4 + 4 + 6}, {"FrontEndWorld", 8 + 5 + 24 + 77 + 18 + 39 + 2 + 12}, {"InGameMenus", 8 + 1 + 18 + 69 + 1 + 8 + 73 + 14 + 40 + 58 + 23 + 32}};
     for (const auto& [name, nodes] : worlds) {
         SCOPED_TRACE(name);
         auto* world = new ("File", 0, BALLOC_GAME) CTestWorld(nullptr, 0);

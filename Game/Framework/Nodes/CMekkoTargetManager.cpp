@@ -702,7 +702,11 @@ void CMekkoTargetManager::UpdateGetReady()
         CCharacterManager* characters = CCharacterManager::m_pCharacterManager;
         CPropMekko* rival = Rival();
         if (characters && rival && characters->m_pCurrentCharacter == m_pCharacter) {
-            characters->SetCurrentCharacter(rival);
+            // In his own level the rival was current all along: switching to him again would deactivate him,
+            // which puts the HUD back in its main mode and leaves the game's clock and score panel unselected,
+            // so that the results would wait for its slide for good.
+            if (m_pCharacter != rival)
+                characters->SetCurrentCharacter(rival);
             if (game) {
                 game->FadeUp(kFade, 0);
                 if (game->m_pCameraManager)
