@@ -29,6 +29,7 @@ inline constexpr LevelLook kLevelLooks[] = {
     {"Goen_1", {150, 12, 9}, {32, 16, 16}},               // a blood-red sky over black basalt
     {"Gogekka_2", {130, 182, 239}, {238, 223, 182}},      // a clear blue sky over cream paving
     {"Outcasts_Mekko", {182, 89, 28}, {169, 66, 25}},         // an orange smog over the arena's rust-red plates
+    {"Mountains_2", {66, 40, 25}, {121, 69, 29}},         // an umber vault over sandy flagstones
 };
 
 // How far apart two colours lie: the sum of their channels' differences.
