@@ -30,6 +30,7 @@ inline constexpr LevelLook kLevelLooks[] = {
     {"Gogekka_2", {130, 182, 239}, {238, 223, 182}},      // a clear blue sky over cream paving
     {"Outcasts_Mekko", {182, 89, 28}, {169, 66, 25}},         // an orange smog over the arena's rust-red plates
     {"Mountains_2", {66, 40, 25}, {121, 69, 29}},         // an umber vault over sandy flagstones
+    {"Gogekka_3", {238, 178, 105}, {219, 190, 122}},     // a golden afternoon over sandstone paving
 };
 
 // How far apart two colours lie: the sum of their channels' differences.
