@@ -27,6 +27,7 @@
 #include "Props/CProjectileManager.h"
 #include "Props/CPropDestructableObject.h"
 #include "bKernel/bString.h"
+#include "bMaths/bMathsQuat.h"
 #include "feCore/CFLightingContext.h"
 #include "feCore/CFSoundContext.h"
 
@@ -200,7 +201,9 @@ TEST_F(MidBossArena, TheHeroZapsAndBreaksTheMidBossAndItsPodEscapes)
             mortar.Note(true, frame);
             PlaceStanding(hero, 1200.0f, -600.0f, 8.0f);
         }
-        if (fired.frame == frame && !shotBeam) {
+        // The beam shows once it has grown out of the shield (60 a frame from the laser point inside it).
+        const CProjectile* const beam = boss->m_laserState->m_beam;
+        if (beam && beam->m_beamLength >= 600.0f && !shotBeam) {
             shotBeam = true;
             Shoot("beam.png");
             // The boss under its shield: the shield's blue (70, 140, 255) over the hull at its middle.
@@ -210,10 +213,21 @@ TEST_F(MidBossArena, TheHeroZapsAndBreaksTheMidBossAndItsPodEscapes)
             Pixel(middle, rgba);
             EXPECT_GT(rgba[2], rgba[0] + 40);
             EXPECT_GT(rgba[2], rgba[1]);
+            // 500 along the beam, outside the shield (260 round its middle): the beam's white core over its
+            // cyan glow, (110, 127, 127) doubled and the glow added, so nearly white, where the floor
+            // around it is dim green.
+            float forward[4];
+            bmQuatToForwardVector(forward, beam->m_orientation);
+            const float along[3] = {beam->m_position[0] + 500.0f * forward[0], beam->m_position[1] + 500.0f * forward[1],
+                                    beam->m_position[2] + 500.0f * forward[2]};
+            Pixel(along, rgba);
+            for (int k = 0; k < 3; k++)
+                EXPECT_GT(rgba[k], 200) << "the beam: " << k;
         }
     }
     EXPECT_GE(walked.frame, 0) << "it walks to a patrol point";
     EXPECT_GT(fired.frame, walked.frame) << "then fires its beam";
+    EXPECT_TRUE(shotBeam) << "the beam grown out of the shield";
     EXPECT_GT(spawnCamera.frame, fired.frame) << "the spawn mode pushes its camera";
     EXPECT_GE(opened.frame, spawnCamera.frame) << "and opens its spawners";
     EXPECT_GT(released.frame, opened.frame) << "which release grunts under the spawn camera";
