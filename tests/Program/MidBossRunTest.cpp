@@ -32,7 +32,8 @@ constexpr int kHeightsNovaFrame = 5240;     // its super nova's burst
 constexpr int kHeightsPageFrame = 5600;     // the end-of-level page
 
 constexpr int kLoseFrames = 3600;
-constexpr int kLoseFallFrame = 3100;        // off the Summit's edge, falling
+constexpr int kLoseFallFrame = 3080;        // off the Summit's edge, falling
+constexpr int kLoseLoadFrame = 3170;        // the checkpoint loading
 constexpr int kLoseBackFrame = 3250;        // back at the boss's checkpoint
 
 // The sky's pale cyan: the sky box's side texel (150 + 50 t, 214 + 26 t,
@@ -164,7 +165,7 @@ TEST(MidBossRun, TheLevelStartsTheBossWhichIsBeatenToTheEndPage)
 
 TEST(MidBossRun, ALifeLostToTheFightGoesOnFromTheBosssCheckpoint)
 {
-    const HeightsRun lose = RunHeights("midboss-lose", kLoseFrames, {kLoseFallFrame, kLoseBackFrame});
+    const HeightsRun lose = RunHeights("midboss-lose", kLoseFrames, {kLoseFallFrame, kLoseLoadFrame, kLoseBackFrame});
     const std::string& output = lose.run.output;
     EXPECT_EQ(lose.run.status, 0) << output;
     // The boss's checkpoint saved as it wakes is where he comes back: the
@@ -174,17 +175,24 @@ TEST(MidBossRun, ALifeLostToTheFightGoesOnFromTheBosssCheckpoint)
     EXPECT_EQ(output.find("Zephyr Heights: the boss is beaten"), std::string::npos);
     ExpectOnlyKernelWarnings(output);
 
-    // Off the edge: the Summit's side to his right, nothing but the sky
-    // under him and to his left.
+    // Off the east edge: the Summit's floor to his left, nothing but the sky
+    // to his right and under him; then black while the checkpoint loads.
     const std::vector<uint8_t> fall = ReadDumpedFrame(lose.folder, kLoseFallFrame);
-    EXPECT_EQ(DumpedPixels(fall, 0, 250, 200, 448, HeightsRock), 0) << "no floor under him";
-    EXPECT_GT(DumpedPixels(fall, 260, 200, 512, 448, HeightsRock), 10000) << "the Summit's side";
-    EXPECT_GT(DumpedPixels(fall, 200, 330, 300, 448, HeightsHero), 300) << "the hero";
+    EXPECT_GT(DumpedPixels(fall, 0, 200, 200, 448, HeightsRock), 20000) << "the Summit's floor";
+    EXPECT_GT(DumpedPixels(fall, 300, 300, 512, 448,
+                           [](const uint8_t* p) { return p[0] >= 190 && p[1] >= 235 && p[2] >= 240; }),
+              15000)
+        << "the pale sky to his right and below";
+    EXPECT_GT(DumpedPixels(fall, 220, 280, 290, 360, HeightsHero), 300) << "the hero";
+    EXPECT_GT(DumpedPixels(ReadDumpedFrame(lose.folder, kLoseLoadFrame), 0, 0, 512, 448,
+                           [](const uint8_t* p) { return p[0] < 10 && p[1] < 10 && p[2] < 10; }),
+              200000)
+        << "black while the checkpoint loads";
 
     // Back at the checkpoint, the fight goes on: the boss hovers where its
     // checkpoint put it, under its shield, straight ahead over the Summit.
     const std::vector<uint8_t> back = ReadDumpedFrame(lose.folder, kLoseBackFrame);
-    EXPECT_GT(DumpedPixels(back, 100, 0, 260, 150, HeightsShield), 5000) << "the shield ahead";
+    EXPECT_GT(DumpedPixels(back, 250, 0, 420, 150, HeightsShield), 5000) << "the shield ahead";
     EXPECT_GT(DumpedPixels(back, 0, 150, 512, 448, HeightsRock), 80000) << "the Summit";
     EXPECT_GT(DumpedPixels(back, 200, 250, 320, 400, HeightsHero), 1500) << "the hero";
     std::filesystem::remove_all(lose.folder);
