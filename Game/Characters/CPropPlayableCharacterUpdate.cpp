@@ -194,6 +194,14 @@ void CPropPlayableCharacter::ServePrompts(bool crossPressed)
         }
         m_savePointPending = 0;
         m_pSavePoint = nullptr;
+    } else if (m_shopPending) {
+        // "Cross" at the shop opens its screen, unless a screen of the level's menus is already up.
+        CFrontEnd_Manager* frontEnd = game ? game->m_pFrontEndManager : nullptr;
+        if (crossPressed && m_pShop && frontEnd && !frontEnd->IsActive(FRONTEND_STATUS) &&
+            !frontEnd->IsActive(FRONTEND_SHOP))
+            frontEnd->StartPanel(FRONTEND_SHOP);
+        m_shopPending = 0;
+        m_pShop = nullptr;
     }
 }
 

@@ -10,8 +10,10 @@
 #include "Framework/Props/CPropCharacter.h"
 #include "GameSchema/fEntityClasses.h"
 #include "bActor/bActorTypes.h"
+#include "bActor/bLight.h"
 #include "bCollision/bSimulation/bSimulation.h"
 #include "bKernel/bString.h"
+#include "bDisplay/bView.h"
 #include "bKernel/heap/bHeap.h"
 #include "bMaths/bMathsMatrix.h"
 #include "bMaths/bMathsQuat.h"
@@ -21,6 +23,7 @@
 #include "feCore/CFModeStack.h"
 #include "feCore/CFSystem.h"
 #include "feCore/CFTransform.h"
+#include "frRuntime/CFMode_World.h"
 #include "frRuntime/CFWorldNodeSimulation.h"
 #include "frRuntime/CFWorldSector.h"
 
@@ -32,6 +35,8 @@ constexpr int kPerchTries = 8;
 constexpr float kLongestDelay = 0.25f;
 constexpr float kBirdBlend = 0.12f;
 constexpr unsigned kBirdActorFlags = 0x10340020u;
+// The birds draw with the level's props, just before its dots.
+constexpr char kBirdsRenderOrder = 61;
 constexpr int kPerchRayFlags = 3;
 constexpr int kPerchRayMask = 0x4000000;
 constexpr float kNoHit = 1000.0f;
@@ -89,8 +94,11 @@ void CBird::Scatter()
     m_state = WAITING;
     // A flight with no heading keeps the bird's facing.
     d[1] = 0.0f;
-    if (m_pActor && m_pActor->fInstance && (d[0] != 0.0f || d[2] != 0.0f))
-        bmDirectionToQuat(m_pActor->fInstance->orientation, d, 0.0f);
+    if (m_pActor && m_pActor->fTransform && (d[0] != 0.0f || d[2] != 0.0f)) {
+        float facing[4];
+        bmDirectionToQuat(facing, d, 0.0f);
+        m_pActor->fTransform->SetOrientation(facing);
+    }
 }
 
 void CBird::Update(float dt)
@@ -140,9 +148,10 @@ void CBird::Update(float dt)
     default:
         break;
     }
+    // The actor's own transform carries the bird: its drawing takes the matrix from it.
     if (m_pActor) {
-        if (m_pActor->fInstance)
-            std::memcpy(m_pActor->fInstance->position, m_position, sizeof m_position);
+        if (m_pActor->fTransform)
+            m_pActor->fTransform->SetPosition(m_position);
         m_pActor->Update(CFSystem::deltaT60ths);
     }
 }
@@ -185,6 +194,36 @@ void CBirdAreaEffect::PostLoadFixup(CFMode_World* world, int pass)
     m_soundPlayed = 0;
     for (int i = 0; m_pClass && i < m_pClass->fBirds; i++)
         (new ("File", 0, BALLOC_GAME) CBirdList)->Add(&m_birds, LINK_BEFORE);
+    if (world && m_birds.m_pNext != &m_birds) {
+        m_drawCallback = world->AddRenderCallback(kBirdsRenderOrder, RenderCallback_DrawBirds, this,
+                                                  FRENDERCALLBACK_BEFORE, 0);
+        m_pDrawWorld = m_drawCallback ? world : nullptr;
+    }
+}
+
+void CBirdAreaEffect::PreShutdown(int pass)
+{
+    CFWorldNodeTriggerBox::PreShutdown(pass);
+    if (m_pDrawWorld)
+        m_pDrawWorld->RemoveRenderCallback(m_drawCallback);
+    m_pDrawWorld = nullptr;
+}
+
+void CBirdAreaEffect::RenderCallback_DrawBirds(CFMode_World* world, void* data)
+{
+    auto* const area = static_cast<CBirdAreaEffect*>(data);
+    if (area->m_state != RUNNING)
+        return;
+    world->CFMode_World::SetDefaultLightingRig();
+    baSetAmbientLight(world->fAmbientColour.red, world->fAmbientColour.green, world->fAmbientColour.blue);
+    bdSetProjectionMode(BDPROJECTION_PERSPECTIVE, 0);
+    for (CLinkedList* link = area->m_birds.m_pNext; link != &area->m_birds; link = link->m_pNext) {
+        CFAnimatingActorResource* const actor = static_cast<CBirdList*>(link)->m_bird.m_pActor;
+        if (!actor || !actor->fInstance || !actor->TestOwnVisibility())
+            continue;
+        actor->RenderSolidPass();
+        actor->RenderCKeyPass();
+    }
 }
 
 void CBirdAreaEffect::InitCurrentTriggerBox()

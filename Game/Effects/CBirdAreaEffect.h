@@ -3,7 +3,9 @@
 // off one after another (the first to go caws), fly an arc to random perches
 // found by rays in one of the other two boxes, land and breathe again. The
 // area is a trigger box itself; its class names the three perch boxes and
-// the bird actor. The birds are made once the actor has loaded.
+// the bird actor. The birds are made once the actor has loaded. They are no
+// world nodes of their own: the area draws them from a render callback of
+// the level world.
 #pragma once
 #include <cstdint>
 
@@ -15,6 +17,7 @@
 class CBirdAreaEffect;
 class CECBirdAreaEffect;
 class CFAnimatingActorResource;
+class CFMode_World;
 struct _TBBody;
 struct _TBCollision;
 struct _TBSimulation;
@@ -64,6 +67,10 @@ public:
     void PostLoadFixup(CFMode_World* world, int pass) override;
     // Makes the birds once the actor has loaded; scatters them when the player enters their box.
     void Update() override;
+    // Takes the birds' drawing out of the world's render callbacks before the world goes.
+    void PreShutdown(int pass) override;
+    // Draws the birds in view where they are, lit by the level's light (the area's render callback).
+    static void RenderCallback_DrawBirds(CFMode_World* world, void* data);
 
     // A perch on the ground in the current box (w 1), or w -1 when the ray finds none.
     void FindNewBirdPerch(float* out);
@@ -90,4 +97,6 @@ public:
 private:
     float m_nearestHit = 0.0f;   // of the perch ray in flight
     float* m_pPerch = nullptr;
+    CFMode_World* m_pDrawWorld = nullptr;   // holding the birds' render callback
+    unsigned int m_drawCallback = 0;
 };

@@ -434,6 +434,11 @@ void CPropBoss::LoadNode(char** cursor)
     m_idleState->m_timer = kIdleAfterLoad;
     m_modesRunning = 0;
     Teleport();
+    // Put back where it saved, it stands there: the speed of the move it was making does not carry it off.
+    if (_TBBody* const body = fGetBody()) {
+        const float still[4] = {0.0f, 0.0f, 0.0f, 1.0f};
+        bcBodySetVelocity(body, still, BBODYSPACE_WORLD);
+    }
 }
 
 void CPropBoss::FloorContact(CPropObjectBase* other)

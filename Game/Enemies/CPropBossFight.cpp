@@ -113,6 +113,9 @@ void CPropBoss::PushZapCamera(float tilt)
     bmVectorSub(direction, camera->fNextTransform->fPosition, fTransform->fPosition);
     direction[3] = 1.0f;
     bmDirectionToQuat(camera->fNextTransform->fOrientation, direction, tilt);
+    // The camera shows the view it is placed with: the turn onto the boss goes there, and to the node at once.
+    camera->Teleport();
+    bmQuatCopy(camera->m_placedOrientation, camera->fNextTransform->fOrientation);
     cameras->PushCamera(camera->m_pCamera, CAMERATRANSITION_CUT, 0.0f, 0, nullptr, kCameraGain);
 }
 

@@ -400,8 +400,10 @@ void CPropEndGameBoss::ReleaseGhost(int i)
 
 void CPropEndGameBoss::Start()
 {
+    // A second start leaves the fight as it is: a boss at the top of its pounce keeps its hover.
+    const bool first = !m_started;
     CPropBoss::Start();
-    if (_TBBody* const body = fGetBody())
+    if (_TBBody* const body = fGetBody(); first && body)
         bcBodySetFlags(body, kBodyNoGravity, 0);
 }
 

@@ -116,12 +116,13 @@ std::string Lower(std::string name)
 // source; the pink ghost's panel, its bar item with back and bar, its
 // energy item with 3 backs, swirls and pulses; the orange ghost's panel,
 // bar item and energy item with 3 backs and bars). The menus of play hold
-// the pause screens' 39 too: the shop's six texts; the pause screen's 20
+// the pause screens' 40 too: the shop's six texts; the pause screen's 20
 // (its marker, the menu's panel, menu and four items, the items page with
 // its ring and description, the device's panel and device, the hints' panel
 // with five hints, title and message), the quick menu's 7 (its marker, its
-// panel, ring, description, two arrows and the pill text) and the shop's 6
-// (its marker, its panel, background, list, money and the list's clip); and the confirm
+// panel, ring, description, two arrows and the pill text) and the shop's 7
+// (its marker, its panel, background, list, money, the list's clip and the
+// question's set); and the confirm
 // screen's 58 + 23 (its marker, the question's 4, the high-score table's 34,
 // its chooser's 5 and the initials' 14; the game-over, end-of-level and
 // message panels' 12, the first two's 7 labels and the end-of-level page's
@@ -132,7 +133,7 @@ TEST_F(DemoLevels, TheStaticAndFrontEndWorldsLoadTheirOneSector)
     const struct {
         const char* name;
         int nodes;
-    } worlds[] = {{"S1", 15 + 1 + 10 + 4 + 12 + 9 + 8 + 2 + 4 + 4 + 6}, {"FrontEndWorld", 8 + 5 + 24 + 77 + 18 + 39 + 2 + 12}, {"InGameMenus", 8 + 1 + 18 + 69 + 1 + 8 + 73 + 39 + 58 + 23 + 32}};
+    } worlds[] = {{"S1", 15 + 1 + 10 + 4 + 12 + 9 + 8 + 2 + 4 + 4 + 6}, {"FrontEndWorld", 8 + 5 + 24 + 77 + 18 + 39 + 2 + 12}, {"InGameMenus", 8 + 1 + 18 + 69 + 1 + 8 + 73 + 40 + 58 + 23 + 32}};
     for (const auto& [name, nodes] : worlds) {
         SCOPED_TRACE(name);
         auto* world = new ("File", 0, BALLOC_GAME) CTestWorld(nullptr, 0);

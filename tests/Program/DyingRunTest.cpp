@@ -39,7 +39,7 @@ constexpr int kLoadNotFound = 6540;
 constexpr int kLoadPanelBack = 7000;
 constexpr int kLevelEndFrames = 5450;
 constexpr int kLoadSaveFiles = 6540;
-constexpr int kLoadSaveMessage = 6800;
+constexpr int kLoadSaveNextRow = 6800;
 constexpr int kQuitTitle = 6560;
 
 class DyingRun : public testing::Test {
@@ -229,23 +229,22 @@ TEST_F(DyingRun, RestartLoadAndQuitAfterTheLastLifeDoWhatTheySay)
 // at Zarvos Pit's end, then data/gameover-loadsave.pads boots on that card,
 // answers "No" to loading at the title, loses every life of a new game and
 // chooses Load. The card's files show, the save first with the level it goes
-// on to, "Banni Wastelands", in cyan; the save is loaded and its next row
-// asked for, which is not on the demo disc, so the front end comes back with
-// its message.
+// on to, "Banni Wastelands", in cyan; the save is loaded and its next row,
+// Banni Wastelands, starts.
 TEST_F(DyingRun, LoadAfterTheLastLifeLoadsTheSaveFromTheCard)
 {
     const ProgramRun saved = Run(kLevelEndFrames, std::string(ROADS_DIR) + "/levelend.pads", {});
     ASSERT_NE(saved.output.find("BGAMESAVE_SAVEINPROGRESS -> BGAMESAVE_SAVEOK"), std::string::npos) << saved.output;
 
-    const ProgramRun run = Run(kLoadSaveMessage + 1, std::string(ROADS_DIR) + "/gameover-loadsave.pads",
-                               {FrameRange(kLoadSaveFiles), FrameRange(kLoadSaveMessage)});
+    const ProgramRun run = Run(kLoadSaveNextRow + 1, std::string(ROADS_DIR) + "/gameover-loadsave.pads",
+                               {FrameRange(kLoadSaveFiles), FrameRange(kLoadSaveNextRow)});
     const size_t lastLife = LastLife(run.output);
     ASSERT_NE(lastLife, std::string::npos) << run.output;
     const size_t loaded = run.output.find("BGAMESAVE_LOADINPROGRESS -> BGAMESAVE_LOADOK", lastLife);
     ASSERT_NE(loaded, std::string::npos) << run.output;
-    const size_t nextRow = run.output.find("world 'Outcasts_Outpost_1'");
+    const size_t nextRow = run.output.find("Banni Wastelands: the wastes shimmer");
     EXPECT_NE(nextRow, std::string::npos) << run.output;
-    EXPECT_GT(nextRow, loaded) << "asked for only after the load";
+    EXPECT_GT(nextRow, loaded) << "started only after the load";
 
     // The save first in the list, focused in yellow (rows 112 to 136; its light pulses, so a dim yellow
     // counts too), its comment in cyan above the right half (from column 300, rows 85 to 105); the other
@@ -256,11 +255,14 @@ TEST_F(DyingRun, LoadAfterTheLastLifeLoadsTheSaveFromTheCard)
     EXPECT_GT(FramePixels(files, 300, 460, 85, 105, [](int r, int g, int b) { return r < 100 && g > 180 && b > 180; }),
               300);
     EXPECT_GT(FramePixels(files, 45, 100, 140, 192, LabelWhite), 150);
-    // The front end's title with the message box over it: "The level could not be loaded from the disc."
-    const std::vector<uint8_t> message = ReadDumpedFrame(folder, kLoadSaveMessage);
-    EXPECT_GT(FramePixels(message, 100, 412, 70, 160, [](int r, int g, int b) { return r > 200 && g > 180 && b < 80; }),
-              3000);
-    EXPECT_GT(FramePixels(message, 140, 372, 190, 256, LabelWhite), 600);
+    // The next row playing: the hero on Banni Wastelands' ochre sand (about (190..215, 120..150, 40..55) lit)
+    // under its pale yellow haze.
+    const std::vector<uint8_t> nextRowFrame = ReadDumpedFrame(folder, kLoadSaveNextRow);
+    EXPECT_GT(FramePixels(nextRowFrame, 0, 512, 380, 448,
+                          [](int r, int g, int b) { return r >= 180 && r <= 225 && g >= 115 && g <= 160 && b >= 35 && b <= 65; }),
+              20000);
+    EXPECT_GT(FramePixels(nextRowFrame, 120, 400, 0, 40, [](int r, int g, int b) { return r > 225 && g > 190 && b > 120 && b < 175; }),
+              5000);
 }
 
 }   // namespace

@@ -70,17 +70,17 @@ TEST(LevelEndRun, NextLevelAsksSavesToTheCardAndTheSaveLoadsAtTheNextRow)
                                       " --pads " + (roads / "levelend.pads").string() +
                                       DrawOnly({kQuestionFrame, kFilesFrame, kSavedFrame}));
     ExpectLevelEndRunClean(run);
-    // The level completed (the next row unlocked), the game was saved after it and then the next row's world
-    // asked for; Zarvos Pit did not start again.
+    // The level completed (the next row unlocked), the game was saved after it and then the next row's level,
+    // Banni Wastelands, started; Zarvos Pit did not start again.
     const std::string& log = run.output;
     const size_t complete = FindFrom(log, "Level complete: levels 00000003");
     const size_t saved = FindFrom(log, "BGAMESAVE_SAVEINPROGRESS -> BGAMESAVE_SAVEOK", complete);
-    const size_t nextRow = FindFrom(log, "world 'Outcasts_Outpost_1'", saved);
+    const size_t nextRow = FindFrom(log, "Banni Wastelands: the wastes shimmer", saved);
     ASSERT_NE(complete, std::string::npos) << log;
     ASSERT_NE(saved, std::string::npos) << log;
     EXPECT_NE(nextRow, std::string::npos) << log;
-    EXPECT_EQ(FindFrom(log, "world 'Outcasts_Outpost_1'"), nextRow) << "asked for only after the save";
-    EXPECT_EQ(FindFrom(log, "Checkpoint saved at StartPoint", complete), std::string::npos) << log;
+    EXPECT_EQ(FindFrom(log, "Banni Wastelands: the wastes shimmer"), nextRow) << "started only after the save";
+    EXPECT_EQ(FindFrom(log, "Zarvos Pit: the crates are falling", complete), std::string::npos) << log;
     // The save is a file of the card beside its own record.
     int files = 0;
     for (const auto& entry : std::filesystem::directory_iterator(card))
@@ -120,7 +120,8 @@ TEST(LevelEndRun, NextLevelAsksSavesToTheCardAndTheSaveLoadsAtTheNextRow)
     // Wastelands; Zarvos Pit never plays.
     const size_t loadOk = FindFrom(loaded.output, "BGAMESAVE_LOADINPROGRESS -> BGAMESAVE_LOADOK");
     ASSERT_NE(loadOk, std::string::npos) << loaded.output;
-    EXPECT_NE(FindFrom(loaded.output, "world 'Outcasts_Outpost_1'", loadOk), std::string::npos) << loaded.output;
+    EXPECT_NE(FindFrom(loaded.output, "Banni Wastelands: the wastes shimmer", loadOk), std::string::npos)
+        << loaded.output;
     EXPECT_EQ(FindFrom(loaded.output, "Zarvos Pit: the crates are falling"), std::string::npos) << loaded.output;
     // The save first in the card's list, focused in yellow, its comment the level it goes on to, "Banni
     // Wastelands", in cyan at the right (from column 353, rows 349 to 361).

@@ -17,6 +17,7 @@
 #include <string>
 #include <vector>
 
+#include "LevelLooks.h"
 #include "ProgramRun.h"
 #include "TestPaths.h"
 
@@ -121,8 +122,9 @@ TEST(LevelSelectRun, TheFirstLevelIsChosenFromLevelSelect)
             EXPECT_NEAR(p[2], 60, 6) << x << ", " << y;
         }
     ExpectStoredPicture(browsing, std::filesystem::path(GULPO_TEST_DATA_DIR) / "frontend" / "levelselectrun.png");
-    ExpectStoredPicture(ReadDumpedFrame(folder, kLevelFrame),
-                        std::filesystem::path(GULPO_TEST_DATA_DIR) / "frontend" / "levelselectlevel.png");
+    const std::vector<uint8_t> level = ReadDumpedFrame(folder, kLevelFrame);
+    ExpectLevelLook(level, "Zarvos_Pit", 50, 30, 100, 400);
+    ExpectStoredPicture(level, std::filesystem::path(GULPO_TEST_DATA_DIR) / "frontend" / "levelselectlevel.png");
     std::filesystem::remove_all(folder);
     std::filesystem::remove_all(card);
 }

@@ -22,6 +22,7 @@
 #include <string>
 #include <vector>
 
+#include "LevelLooks.h"
 #include "ProgramRun.h"
 #include "TestPaths.h"
 
@@ -122,6 +123,7 @@ TEST(TempleRun, TheLastLevelPlaysToTheClosingMovieTheCreditsAndTheSavedGameCompl
     EXPECT_GT(DumpedPixels(hall, 0, 300, 512, 448, TempleMortar), 3000) << "the mortar";
     EXPECT_GT(DumpedPixels(hall, 200, 260, 320, 380, TempleHero), 800) << "the hero";
     EXPECT_GT(DumpedPixels(hall, 200, 0, 320, 60, TempleIdol), 2000) << "the idol";
+    ExpectLevelLook(hall, "Ancient_Temple", 180, 20, 100, 330);
     ExpectStoredPicture(hall, std::filesystem::path(GULPO_TEST_DATA_DIR) / "temple" / "hall.png");
 
     // The closing movie: its night with the moon and the first subtitle's

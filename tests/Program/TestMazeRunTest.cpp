@@ -47,12 +47,15 @@ TEST(TestMazeRun, TheFirstMazeIsPlayedFromLevelSelectAndItsScoreSaved)
         }
 
     // The maze from its camera. Its walls are drawn in their own colour,
-    // (40, 70, 230), lit: blue at least four times red and twice green. A
+    // (40, 70, 230), lit by the maze's light as the level's own light (the
+    // bonus maze's walls draw at about half their colour): blue at least 100
+    // (by the ambient light alone it was about 54), at least four times red
+    // and twice green. A
     // block of wall between rows 4 and 7 is wall all over; the corridor of
     // row 9 holds none; row 4 still has its dots, pale yellow, and row 1,
     // which the runner ran along, has none left.
     const std::vector<uint8_t> frame = ReadDumpedFrame(folder, kTestMazePlayFrame);
-    const auto wall = [](int r, int g, int b) { return b >= 40 && b >= 4 * r && b >= 2 * g; };
+    const auto wall = [](int r, int g, int b) { return b >= 100 && b >= 4 * r && b >= 2 * g; };
     const auto dot = [](int r, int g, int b) { return r > 200 && g > 200 && b > 100; };
     EXPECT_EQ(FramePixels(frame, 160, 340, 352, 376, wall), 180 * 24) << "the wall block";
     EXPECT_EQ(FramePixels(frame, 100, 400, 306, 316, wall), 0) << "row 9's corridor";

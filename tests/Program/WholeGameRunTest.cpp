@@ -26,8 +26,9 @@ const struct {
 } kRowsPlayed[] = {
     {"Zarvos Pit: the crates are falling", "Zarvos_Pit"},
 };
-// The row after the last one the road plays, asked for from that row's end-of-level page.
-constexpr const char* kNextWorld = "Outcasts_Outpost_1";
+// The line the row after the last one the road plays logs once its level starts, from that row's
+// end-of-level page.
+constexpr const char* kNextRowPlaying = "Banni Wastelands: the wastes shimmer";
 
 TEST(WholeGameRun, EachRowPlaysToItsEndAndTheNextRowIsAskedFor)
 {
@@ -54,8 +55,7 @@ TEST(WholeGameRun, EachRowPlaysToItsEndAndTheNextRowIsAskedFor)
         EXPECT_EQ(log.find(row.playing, playing + 1), std::string::npos) << "played once";
         at = complete;
     }
-    EXPECT_NE(log.find("world '" + std::string(kNextWorld) + "'", at), std::string::npos)
-        << "the next row was not asked for\n" << log;
+    EXPECT_NE(log.find(kNextRowPlaying, at), std::string::npos) << "the next row did not start\n" << log;
     // On without a save: nothing written to the card beyond its own record.
     for (const auto& entry : std::filesystem::directory_iterator(card))
         EXPECT_EQ(entry.path().filename().string()[0], '.') << entry.path();

@@ -89,7 +89,10 @@ constexpr const char* kWorld = R"(# @NAME@, a test maze of the level table: a hi
 # from data/worlds/testmazes.txt; the walls' scene is @NAME@_walls.gltf beside it.
 streamed
 
-sector World
+# The level's light is the maze's: the walls, ghosts and pick-ups are lit by
+# the level's light, as the bonus maze's are by its level's sun.
+sector World class WorldSector
+  set fSectorNode=MazeLight
   packageneeded
   alwaysloaded
   ambient 60 60 60
@@ -149,9 +152,10 @@ sector Maze class "Maze Sector"
     set fDotCount=@DOTS@
     portal MazeFarSide
     needs Maze
+    # Shining down on the grid and away from the camera.
     node dynamic_light MazeLight
       position 10000 600 0
-      orientation -0.5 0 0 0.8660254
+      orientation 0.5 0 0 0.8660254
       colour @LIGHT@
       directional
     end

@@ -14,6 +14,7 @@
 #include "GameSchema/fScriptBlocks.h"
 #include "GameSchema/fScriptHandlers.h"
 #include "MiniGames/CMazeManager.h"
+#include "MiniGames/CRaceManager.h"
 
 namespace {
 
@@ -99,4 +100,11 @@ unsigned int HasMekkoTargetManagerBeenWon(CFHasMekkoTargetManagerBeenWon* parms)
 {
     const CMekkoTargetManager* manager = ScriptNode<CMekkoTargetManager>(parms->fTargetManager);
     return manager && manager->m_won ? 1 : 0;
+}
+
+unsigned int HasRaceManagerBeenWon(CFHasRaceManagerBeenWon* parms)
+{
+    // The rival's beating is the only way into the finished state; a replay leaves it.
+    const CRaceManager* race = ScriptNode<CRaceManager>(parms->fRaceManager);
+    return race && race->m_state == RACESTATE_FINISHED ? 1 : 0;
 }

@@ -23,6 +23,7 @@
 #include <string>
 #include <vector>
 
+#include "Cameras/CFixedCamera.h"
 #include "Enemies/CBossStates.h"
 #include "Enemies/CEndBossStates.h"
 #include "Enemies/CMidGameBossCrystalEffect.h"
@@ -554,4 +555,129 @@ TEST_F(EndBossArena, TheHeroRunsItsFloorAsHeRunsZarvosPits)
     EXPECT_NEAR(at[0], 0.0f, 0.01f);
     EXPECT_GT(at[1], -5.0f);
     EXPECT_LT(at[1], 0.0f);
+}
+
+// "StartBoss" run again once the fight is under way changes nothing: no second checkpoint, the mode and
+// its slot as they were, and the boss hovering at the top of its pounce keeps its hover (its body's
+// no-gravity flag), where it would drop from the air.
+TEST_F(EndBossArena, ASecondStartMidPounceChangesNothing)
+{
+    Run(2);
+    boss->Start();
+    EXPECT_TRUE(TakeCheckpointRequest());
+    while (!(boss->Modes()->CurrentState() == boss->m_pounceMode && boss->m_pounceMode->m_phase == 2) && frame < 300)
+        Run(1);
+    ASSERT_EQ(boss->m_pounceMode->m_phase, 2) << "hovering";
+    _TBBody* const body = boss->fGetBody();
+    ASSERT_NE(body, nullptr);
+    ASSERT_TRUE(body->flags & 0x100u);
+    const int mode = boss->m_mode, health = boss->m_health;
+    boss->Start();
+    EXPECT_FALSE(TakeCheckpointRequest());
+    EXPECT_TRUE(body->flags & 0x100u) << "still hovering";
+    EXPECT_EQ(boss->Modes()->CurrentState(), boss->m_pounceMode);
+    EXPECT_EQ(boss->m_mode, mode);
+    EXPECT_EQ(boss->m_health, health);
+    EXPECT_EQ(boss->m_pounceMode->m_phase, 2);
+}
+
+// A checkpoint reload during each of its modes brings it back as its record says: at the place it saved
+// (where it stood when the fight began), idle for 3 s with its modes held, its health, phase and mode slot
+// as they were in memory; then the mode of that slot again.
+TEST_F(EndBossArena, ACheckpointReloadInEachModeBringsItBackAsItsRecordSays)
+{
+    Run(2);
+    boss->Start();
+    char record[64] = {};
+    char* write = record;
+    ASSERT_EQ(boss->SaveNode(&write), 1);
+    const long size = write - record;
+    const float saved[3] = {boss->fTransform->fPosition[0], boss->fTransform->fPosition[1],
+                            boss->fTransform->fPosition[2]};
+    const struct {
+        const char* what;
+        CState* mode;
+    } cases[] = {{"pounce", boss->m_pounceMode}, {"launch", boss->m_launchMode}, {"laser", boss->m_laserMode}};
+    for (const auto& c : cases) {
+        const int until = frame + 1500;
+        while (boss->Modes()->CurrentState() != c.mode && frame < until)
+            Run(1);
+        ASSERT_EQ(boss->Modes()->CurrentState(), c.mode) << c.what;
+        Run(20);
+        ASSERT_EQ(boss->Modes()->CurrentState(), c.mode) << c.what << ": still in it";
+        const int mode = boss->m_mode, health = boss->m_health, phase = boss->m_phaseIndex;
+        char* read = record;
+        boss->LoadNode(&read);
+        EXPECT_EQ(read - record, size) << c.what;
+        for (int i = 0; i < 3; i++)
+            EXPECT_EQ(boss->fTransform->fPosition[i], saved[i]) << c.what << " " << i;
+        Run(1);
+        EXPECT_EQ(BodyState(), boss->m_idleState) << c.what;
+        EXPECT_NEAR(boss->m_idleState->m_timer, 3.0f - 1.0f / 60.0f, 0.001f) << c.what;
+        EXPECT_EQ(boss->m_modesRunning, 0) << c.what;
+        EXPECT_EQ(boss->m_mode, mode) << c.what;
+        EXPECT_EQ(boss->m_health, health) << c.what;
+        EXPECT_EQ(boss->m_phaseIndex, phase) << c.what;
+        Run(178);
+        EXPECT_EQ(boss->m_modesRunning, 0) << c.what << ": held 3 s";
+        // Standing there: only its animations' own root motion may have shifted it a little, not the speed
+        // of the move it was making (a pounce's leap would carry it hundreds away).
+        for (int i = 0; i < 3; i += 2)
+            EXPECT_NEAR(boss->fTransform->fPosition[i], saved[i], 50.0f) << c.what << " " << i << ": standing there";
+        Run(2);
+        EXPECT_EQ(boss->m_modesRunning, 1) << c.what;
+        EXPECT_EQ(boss->Modes()->CurrentState(), boss->FindStateForMode(mode)) << c.what << ": its slot's mode again";
+    }
+}
+
+// The level left in the middle of a launch, under the rocket camera: the boss goes with its world (the game's
+// boss pointer cleared) and the camera manager is left with none of its cameras.
+TEST_F(EndBossArena, LeftMidLaunchItTakesItsCamerasAlong)
+{
+    Run(2);
+    boss->Start();
+    CCamera* const rocketView = CameraOf("RocketCam");
+    ASSERT_NE(rocketView, nullptr);
+    while (cameras->TopCamera() != rocketView && frame < 800)
+        Run(1);
+    ASSERT_EQ(cameras->TopCamera(), rocketView);
+    ASSERT_EQ(g_boss, boss);
+    feModeStack->fFlushNow(1, nullptr);
+    game->m_pLevelWorld = nullptr;
+    game->m_pCurrentWorld = nullptr;
+    level = nullptr;
+    boss = nullptr;
+    EXPECT_EQ(g_boss, nullptr);
+    EXPECT_NE(cameras->TopCamera(), rocketView);
+}
+
+// Zapped, the boss is seen through its zap camera turned onto it: the view the game draws through looks
+// from the camera's place straight at the boss (within 2 degrees), wherever it stands.
+TEST_F(EndBossArena, TheZapCameraLooksAtTheBoss)
+{
+    Run(2);
+    boss->Start();
+    while (boss->Modes()->CurrentState() != boss->m_laserMode && frame < 1500)
+        Run(1);
+    Run(120);   // walked off toward a patrol point
+    // The arena's zap camera tracks the hero's focus; here it shows the view it is turned to, as a level's may.
+    auto* const zapNode = Get<CWorldNodeCamera>(level, "ZapCam");
+    ASSERT_NE(zapNode, nullptr);
+    auto* const zapClass = const_cast<CECFixedCamera*>(FixedCameraClass(zapNode));
+    ASSERT_NE(zapClass, nullptr);
+    zapClass->fTrackFocus = 0;
+    boss->Zapped();
+    Run(2);
+    ASSERT_EQ(cameras->TopCamera(), CameraOf("ZapCam"));
+    const CFCamera* const active = level->fCameraContext->fActiveCamera;
+    ASSERT_NE(active, nullptr);
+    const CFTransform* const view = const_cast<CFCamera*>(active)->GetTransform();
+    float m[4][4];
+    bmQuatToMatrix(m, view->fOrientation);
+    const float* at = boss->fTransform->fPosition;
+    float toBoss[3] = {at[0] - view->fPosition[0], at[1] - view->fPosition[1], at[2] - view->fPosition[2]};
+    const float length = std::sqrt(toBoss[0] * toBoss[0] + toBoss[1] * toBoss[1] + toBoss[2] * toBoss[2]);
+    const float forward = std::sqrt(m[2][0] * m[2][0] + m[2][1] * m[2][1] + m[2][2] * m[2][2]);
+    const float cosine = (toBoss[0] * m[2][0] + toBoss[1] * m[2][1] + toBoss[2] * m[2][2]) / (length * forward);
+    EXPECT_GT(cosine, std::cos(2.0f * 3.14159265f / 180.0f)) << at[0] << ", " << at[2];
 }

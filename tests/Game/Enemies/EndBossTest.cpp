@@ -310,6 +310,8 @@ TEST_F(EndBoss, RocketsTakeFreeTargetsFromAlternatingLaunchers)
     Rack(4, {a, b});   // two empty slots past the members
     std::vector<CFWorldNode*> targets;
     std::vector<float> launchX;
+    // The first launch's draw lands on the first empty slot: the search goes on past both empty ones to a.
+    bHoldRand = SeedFor(4, 2, 99);
     for (int launch = 0; launch < 3; launch++) {
         boss->LaunchRocket();
         int flying = 0;

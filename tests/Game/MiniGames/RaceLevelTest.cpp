@@ -1,12 +1,13 @@
 // The play level "levels\demo\race" loaded as the game loads a level, over
 // the static world "S1", its race started as the level script's action
-// starts it and run as the game runs it with data/race.pads (one run of
+// starts it and run as the game runs it with tests/data/race/course.pads (one run of
 // about 1,500 frames), the game's in-game menus beside it for the HUD: the
 // fade and the countdown's texts in the HUD's subtitle, the rev, the roll steered along
 // the first side with its trail, a crate knocked and passed once broken, the
 // racer held in the rival's lane, the rival boosting round to him and
 // bumping him once a lap, four counted bumps winning, Cross on the finish
-// screen replaying from the countdown and Circle leaving the level.
+// screen replaying from the countdown and Circle leaving the level; the
+// script condition on the race's outcome true only while it stands won.
 #include <gtest/gtest.h>
 
 #include <array>
@@ -101,10 +102,14 @@ TEST_F(RaceLevel, TheRaceCountsDownRollsKnocksACrateAndIsWonByFourBumps)
     start.fRaceManager.node = race;
     StartRaceManager(&start);
     ASSERT_EQ(race->m_state, RACESTATE_INTRO);
+    // A level's script opens its way once the race is won, and not before.
+    CFHasRaceManagerBeenWon won;
+    won.fRaceManager.node = race;
+    EXPECT_EQ(HasRaceManagerBeenWon(&won), 0u);
     EXPECT_NEAR(race->m_trackLength, 16000.0f, 30.0f);
     EXPECT_EQ(race->m_pRacers[0], racer);
     auto* ready = static_cast<CRaceGulpoStateReady*>(racer->m_pReadyState);
-    PlayPadFile("../../data/race.pads");
+    PlayPadFile("race/course.pads");
     float speedAt[420] = {};
     auto* rivalRoll = static_cast<CRaceFiendStateRoll*>(rival->m_pRollState);
     auto* subtitle = static_cast<CHud_Subtitle*>(game->m_pHud->m_items[HUDITEM_SUBTITLE].controller);
@@ -226,6 +231,7 @@ TEST_F(RaceLevel, TheRaceCountsDownRollsKnocksACrateAndIsWonByFourBumps)
     for (size_t i = 1; i < bumps.size(); i++)
         EXPECT_GT(bumps[i] - bumps[i - 1], 60) << i;
     EXPECT_EQ(race->m_state, RACESTATE_FINISHED);
+    EXPECT_EQ(HasRaceManagerBeenWon(&won), 1u);
     EXPECT_NEAR(rival->m_health, 100.0f - 4.0f * 33.333332f, 0.001f);
     Play(2);
     EXPECT_EQ(racer->CurrentStateCRC(), racer->m_pFinishedState->m_nameCRC);
@@ -235,6 +241,7 @@ TEST_F(RaceLevel, TheRaceCountsDownRollsKnocksACrateAndIsWonByFourBumps)
     EXPECT_EQ(race->m_replay, 1);
     Play(60);
     EXPECT_EQ(race->m_state, RACESTATE_INTRO);
+    EXPECT_EQ(HasRaceManagerBeenWon(&won), 0u) << "raced again";
     EXPECT_EQ(rival->m_health, 100.0f);
     // Won again, Circle leaves: the racer disabled, the camera's stick control back, the level quit.
     race->CompleteRaceGame();
