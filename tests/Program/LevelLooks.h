@@ -28,6 +28,7 @@ inline constexpr LevelLook kLevelLooks[] = {
     {"Outcasts_Outpost_1", {239, 211, 146}, {211, 142, 51}},  // a pale yellow haze over ochre sand
     {"Goen_1", {150, 12, 9}, {32, 16, 16}},               // a blood-red sky over black basalt
     {"Gogekka_2", {130, 182, 239}, {238, 223, 182}},      // a clear blue sky over cream paving
+    {"Mountains_1", {174, 227, 243}, {235, 243, 246}},     // a pale cyan sky over snow
 };
 
 // How far apart two colours lie: the sum of their channels' differences.

@@ -19,6 +19,7 @@
 #include <string>
 #include <vector>
 
+#include "LevelLooks.h"
 #include "ProgramRun.h"
 #include "TestPaths.h"
 
@@ -28,7 +29,8 @@ constexpr int kHeightsFrames = 5700;
 constexpr int kHeightsRidgeFrame = 2450;    // the hero on the Ridge, the Summit ahead
 constexpr int kHeightsShieldFrame = 2880;   // on the east plate, the boss hovering under its shield
 constexpr int kHeightsFallenFrame = 3590;   // the zapped boss fallen on the Summit, the hero before it
-constexpr int kHeightsNovaFrame = 5240;     // its super nova's burst
+constexpr int kHeightsNovaFrame = 5280;     // its super nova's burst
+constexpr int kHeightsFadeFrame = 5320;     // the fade to white once it is dead
 constexpr int kHeightsPageFrame = 5600;     // the end-of-level page
 
 constexpr int kLoseFrames = 3600;
@@ -110,7 +112,7 @@ TEST(MidBossRun, TheLevelStartsTheBossWhichIsBeatenToTheEndPage)
 {
     const HeightsRun heights = RunHeights("midboss", kHeightsFrames,
                                           {kHeightsRidgeFrame, kHeightsShieldFrame, kHeightsFallenFrame,
-                                           kHeightsNovaFrame, kHeightsPageFrame});
+                                           kHeightsNovaFrame, kHeightsFadeFrame, kHeightsPageFrame});
     const std::string& output = heights.run.output;
     EXPECT_EQ(heights.run.status, 0) << output;
     EXPECT_NE(output.find("End of program"), std::string::npos) << output;
@@ -133,6 +135,7 @@ TEST(MidBossRun, TheLevelStartsTheBossWhichIsBeatenToTheEndPage)
     EXPECT_GT(DumpedPixels(ridge, 60, 300, 460, 448, HeightsSnow), 40000) << "the snow";
     EXPECT_GT(DumpedPixels(ridge, 200, 250, 320, 380, HeightsHero), 1500) << "the hero";
     EXPECT_GT(DumpedPixels(ridge, 0, 120, 512, 180, HeightsRock), 15000) << "the Summit's rock ahead";
+    ExpectLevelLook(ridge, "Mountains_1", 256, 40, 256, 420);
     ExpectStoredPicture(ridge, Stored("ridge.png"));
 
     // On the east plate: the boss hovers over the Summit's far side under
@@ -151,8 +154,10 @@ TEST(MidBossRun, TheLevelStartsTheBossWhichIsBeatenToTheEndPage)
     EXPECT_GT(DumpedPixels(fallen, 210, 280, 300, 380, HeightsHero), 1500) << "the hero";
     ExpectStoredPicture(fallen, Stored("fallen.png"));
 
-    // Its death: the super nova's burst whitens the Summit.
-    EXPECT_GT(DumpedPixels(ReadDumpedFrame(heights.folder, kHeightsNovaFrame), 0, 0, 512, 448, HeightsWhite), 150000);
+    // Its death: the super nova's burst whitens the Summit; dead, the screen
+    // fades to white.
+    EXPECT_GT(DumpedPixels(ReadDumpedFrame(heights.folder, kHeightsNovaFrame), 0, 0, 512, 448, HeightsWhite), 80000);
+    EXPECT_GT(DumpedPixels(ReadDumpedFrame(heights.folder, kHeightsFadeFrame), 0, 0, 512, 448, HeightsWhite), 150000);
 
     // The end-of-level page over the Summit, its three buttons in the lower
     // left corner.
