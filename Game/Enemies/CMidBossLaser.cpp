@@ -313,7 +313,8 @@ void CMidBossLaserMode::EnterState(void*, void*)
 {
     CPropMidGameBoss* const boss = Boss(this);
     const CECMidGameBossPhase* const phase = boss->MidPhase();
-    m_lasersLeft = phase ? int32_t(phase->fMidByte1) : 0;
+    // A phase of no lasers would walk for ever: it fires one.
+    m_lasersLeft = std::max(phase ? int32_t(phase->fMidByte1) : 0, 1);
     m_walkTimer = phase ? phase->fMidValue1 : 0.0f;
     if (boss->m_pStateManager)
         boss->m_pStateManager->RequestStateChange(boss->m_walkState, false, false, nullptr, false);

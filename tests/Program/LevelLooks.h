@@ -31,6 +31,7 @@ inline constexpr LevelLook kLevelLooks[] = {
     {"Outcasts_Mekko", {182, 89, 28}, {169, 66, 25}},         // an orange smog over the arena's rust-red plates
     {"Mountains_2", {66, 40, 25}, {121, 69, 29}},         // an umber vault over sandy flagstones
     {"Gogekka_3", {238, 178, 105}, {219, 190, 122}},     // a golden afternoon over sandstone paving
+    {"Mountains_1", {174, 227, 243}, {235, 243, 246}},     // a pale cyan sky over snow
 };
 
 // How far apart two colours lie: the sum of their channels' differences.

@@ -27,6 +27,7 @@
 #include "Props/CProjectileManager.h"
 #include "Props/CPropDestructableObject.h"
 #include "bKernel/bString.h"
+#include "bMaths/bMathsQuat.h"
 #include "feCore/CFLightingContext.h"
 #include "feCore/CFSoundContext.h"
 
@@ -200,7 +201,9 @@ TEST_F(MidBossArena, TheHeroZapsAndBreaksTheMidBossAndItsPodEscapes)
             mortar.Note(true, frame);
             PlaceStanding(hero, 1200.0f, -600.0f, 8.0f);
         }
-        if (fired.frame == frame && !shotBeam) {
+        // The beam shows once it has grown out of the shield (60 a frame from the laser point inside it).
+        const CProjectile* const beam = boss->m_laserState->m_beam;
+        if (beam && beam->m_beamLength >= 600.0f && !shotBeam) {
             shotBeam = true;
             Shoot("beam.png");
             // The boss under its shield: the shield's blue (70, 140, 255) over the hull at its middle.
@@ -210,10 +213,21 @@ TEST_F(MidBossArena, TheHeroZapsAndBreaksTheMidBossAndItsPodEscapes)
             Pixel(middle, rgba);
             EXPECT_GT(rgba[2], rgba[0] + 40);
             EXPECT_GT(rgba[2], rgba[1]);
+            // 500 along the beam, outside the shield (260 round its middle): the beam's white core over its
+            // cyan glow, (110, 127, 127) doubled and the glow added, so nearly white, where the floor
+            // around it is dim green.
+            float forward[4];
+            bmQuatToForwardVector(forward, beam->m_orientation);
+            const float along[3] = {beam->m_position[0] + 500.0f * forward[0], beam->m_position[1] + 500.0f * forward[1],
+                                    beam->m_position[2] + 500.0f * forward[2]};
+            Pixel(along, rgba);
+            for (int k = 0; k < 3; k++)
+                EXPECT_GT(rgba[k], 200) << "the beam: " << k;
         }
     }
     EXPECT_GE(walked.frame, 0) << "it walks to a patrol point";
     EXPECT_GT(fired.frame, walked.frame) << "then fires its beam";
+    EXPECT_TRUE(shotBeam) << "the beam grown out of the shield";
     EXPECT_GT(spawnCamera.frame, fired.frame) << "the spawn mode pushes its camera";
     EXPECT_GE(opened.frame, spawnCamera.frame) << "and opens its spawners";
     EXPECT_GT(released.frame, opened.frame) << "which release grunts under the spawn camera";
@@ -400,4 +414,125 @@ TEST_F(MidBossArena, TheHeroZapsAndBreaksTheMidBossAndItsPodEscapes)
     Run(30);
     EXPECT_GT(pod->fTransform->fPosition[1], podY) << "the pod rises";
     Shoot("escaped.png");
+}
+
+TEST_F(MidBossArena, ASecondStartLeavesTheFightAsItIs)
+{
+    Run(2);
+    TakeCheckpointRequest();
+    boss->Start();
+    EXPECT_TRUE(TakeCheckpointRequest());
+    Run(90);
+    boss->m_health = 70;
+    const CState* const mode = boss->Modes()->CurrentState();
+    const CState* const body = BodyState();
+    const float shieldTimer = boss->m_shield->m_turnOnTimer;
+    boss->Start();
+    EXPECT_FALSE(TakeCheckpointRequest()) << "no second checkpoint";
+    EXPECT_EQ(boss->m_health, 70);
+    EXPECT_EQ(boss->Modes()->CurrentState(), mode) << "the mode runs on";
+    EXPECT_EQ(BodyState(), body);
+    EXPECT_EQ(boss->m_shield->m_turnOnTimer, shieldTimer) << "the shield not switched on again";
+}
+
+TEST_F(MidBossArena, ACheckpointLoadInEachModeBringsItBackWhereItsRecordSays)
+{
+    // In each mode the boss's record is taken, the boss moves on and elsewhere, and the record is loaded:
+    // it stands where the record holds it (whole units, each below 32,000: the compression's scale is 1),
+    // idles 3 s with its modes held, and then takes up the mode of its slot again; its health, phase and
+    // slot are not in the record and stay as they are.
+    Run(2);
+    boss->Start();
+    Run(1);
+    // The mode that runs once the modes run again: the slot's own, but for the spawn mode, whose spawning is
+    // over with no grunt alive by then, which hands on to the next slot's at its first update.
+    struct Case {
+        const char* name;
+        int phase, slot;
+        CState* mode;
+        int resumedSlot;
+        CState* resumed;
+    };
+    const Case cases[] = {
+        {"laser", 0, 0, boss->m_laserMode, 0, boss->m_laserMode},
+        {"spawn", 0, 1, boss->m_spawnMode, 2, boss->m_laserMode},
+        {"summon", 1, 0, boss->m_summonMode, 0, boss->m_summonMode},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        boss->m_phaseIndex = c.phase;
+        boss->m_phaseClass = boss->PhaseClass(c.phase);
+        boss->m_mode = c.slot;
+        boss->Modes()->RequestStateChange(boss->FindStateForMode(c.slot), false, false, nullptr, false);
+        Run(40);
+        ASSERT_EQ(boss->Modes()->CurrentState(), c.mode);
+        boss->m_health = 77 - c.slot;
+        char record[256] = {};
+        char* cursor = record;
+        EXPECT_EQ(boss->SaveNode(&cursor), 1);
+        float saved[3];
+        for (int k = 0; k < 3; k++)
+            saved[k] = std::trunc(boss->fTransform->fPosition[k]);
+        Run(20);
+        for (CFTransform* t : {boss->fTransform, boss->fNextTransform})
+            t->fPosition[0] += 321.0f;
+        cursor = record;
+        boss->LoadNode(&cursor);
+        for (int k = 0; k < 3; k++)
+            EXPECT_NEAR(boss->fTransform->fPosition[k], saved[k], 0.001f) << k;
+        EXPECT_EQ(BodyState(), boss->m_idleState);
+        EXPECT_FLOAT_EQ(boss->m_idleState->m_timer, 3.0f);
+        EXPECT_EQ(boss->m_modesRunning, 0);
+        EXPECT_EQ(boss->m_health, 77 - c.slot);
+        EXPECT_EQ(boss->m_phaseIndex, c.phase);
+        EXPECT_EQ(boss->m_mode, c.slot);
+        // The idle's 3 s, then the modes run again, the slot's mode first.
+        int idled = 0;
+        while (idled < 400 && !boss->m_modesRunning) {
+            EXPECT_EQ(boss->Modes()->CurrentState(), c.mode) << "held while it idles";
+            Run(1);
+            idled++;
+        }
+        EXPECT_NEAR(idled, 180, 2);
+        EXPECT_EQ(boss->m_mode, c.resumedSlot);
+        EXPECT_EQ(boss->Modes()->CurrentState(), c.resumed) << "the slot's mode taken up again";
+    }
+}
+
+TEST_F(MidBossArena, ALevelLeftMidFightComesBackWithItsBossWaiting)
+{
+    // The fight started and a thruster broken (a checkpoint saved); then the level is left, its worlds given
+    // back: the boss goes with them. Loaded again, the level's boss waits as at the first load, hidden and
+    // unstarted at its full health, whatever the fight it left had come to.
+    Run(2);
+    boss->Start();
+    Run(60);
+    auto* thruster = Get<CPropDestructableObject>(level, "ThrusterL");
+    ASSERT_NE(thruster, nullptr);
+    SDamage blow = Blow(20, nullptr);
+    ASSERT_EQ(thruster->Damage(&blow), 1);
+    EXPECT_EQ(boss->m_health, 80);
+    EXPECT_TRUE(TakeCheckpointRequest());
+    Run(10);
+    game->m_pCurrentWorld = nullptr;
+    game->m_pLevelWorld = nullptr;
+    game->m_pStaticWorld = nullptr;
+    feModeStack->fFlushNow(1, nullptr);
+    EXPECT_EQ(g_boss, nullptr) << "the boss went with its level";
+    delete game->m_pEffectManager;
+    LoadRoster("midboss", "Arena", "ArenaCamera");
+    if (!level->fLightingContext)
+        level->SetLightingContext(new ("File", 0, BALLOC_GAME) CFLightingContext("CFLightingContext"));
+    boss = Get<CPropMidGameBoss>(level, "Zarvo");
+    ASSERT_NE(boss, nullptr);
+    Run(2);
+    EXPECT_EQ(g_boss, boss);
+    EXPECT_EQ(boss->m_started, 0);
+    EXPECT_FALSE(boss->fFlags & FWORLDNODE_ENABLED);
+    EXPECT_EQ(boss->m_health, 100);
+    EXPECT_EQ(boss->m_maxHealth, 100);
+    EXPECT_EQ(boss->m_miniShieldActive, 1);
+    EXPECT_FALSE(TakeCheckpointRequest());
+    boss->Start();
+    EXPECT_EQ(boss->Modes()->CurrentState(), boss->m_laserMode) << "its fight starts over";
 }

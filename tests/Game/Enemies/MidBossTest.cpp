@@ -428,28 +428,33 @@ TEST_F(MidBoss, TheWalkGlidesEasedAndItsProgressIsNotClamped)
 
 TEST_F(MidBoss, OneLaserPerModeIsFollowedByIdleAndTheNextMode)
 {
+    // A phase of no lasers a mode fires one as well: counted down from 0 the mode would walk for ever.
     CECMidGameBossPhase* phase = Phase(0, {1, 2, 0, 0, 0, 0});
-    phase->fMidByte1 = 1;
     phase->fMidValue1 = 1.0f;
     phase->fMidValue2 = 2.0f;
-    boss->Modes()->RequestStateChange(boss->FindStateForMode(0), false, false, nullptr, false);
-    EXPECT_EQ(Body()->CurrentState(), boss->m_walkState);
-    EXPECT_FLOAT_EQ(boss->m_walkState->m_progressRate, 1.0f);
-    Frame(0.5f);
-    boss->Modes()->Update();
-    EXPECT_EQ(Body()->CurrentState(), boss->m_walkState);
-    boss->Modes()->Update();
-    EXPECT_EQ(Body()->CurrentState(), boss->m_laserState);
-    EXPECT_FLOAT_EQ(boss->m_laserState->m_timer, 2.0f);
-    EXPECT_EQ(Body()->m_pQueue[(Body()->m_head + 1) % Body()->m_queueLength].pState, boss->m_idleState)
-        << "the last laser is followed by idle";
-    // While the laser fires the mode waits.
-    boss->Modes()->Update();
-    EXPECT_EQ(boss->m_mode, 0);
-    Body()->RequestStateChange(boss->m_idleState, false, false, nullptr, false);
-    boss->Modes()->Update();
-    EXPECT_EQ(boss->m_mode, 1);
-    EXPECT_EQ(boss->Modes()->CurrentState(), boss->m_spawnMode);
+    for (uint8_t lasers : {1, 0}) {
+        SCOPED_TRACE(int(lasers));
+        phase->fMidByte1 = lasers;
+        boss->m_mode = 0;
+        boss->Modes()->RequestStateChange(boss->FindStateForMode(0), false, false, nullptr, false);
+        EXPECT_EQ(Body()->CurrentState(), boss->m_walkState);
+        EXPECT_FLOAT_EQ(boss->m_walkState->m_progressRate, 1.0f);
+        Frame(0.5f);
+        boss->Modes()->Update();
+        EXPECT_EQ(Body()->CurrentState(), boss->m_walkState);
+        boss->Modes()->Update();
+        EXPECT_EQ(Body()->CurrentState(), boss->m_laserState);
+        EXPECT_FLOAT_EQ(boss->m_laserState->m_timer, 2.0f);
+        EXPECT_EQ(Body()->m_pQueue[(Body()->m_head + 1) % Body()->m_queueLength].pState, boss->m_idleState)
+            << "the last laser is followed by idle";
+        // While the laser fires the mode waits.
+        boss->Modes()->Update();
+        EXPECT_EQ(boss->m_mode, 0);
+        Body()->RequestStateChange(boss->m_idleState, false, false, nullptr, false);
+        boss->Modes()->Update();
+        EXPECT_EQ(boss->m_mode, 1);
+        EXPECT_EQ(boss->Modes()->CurrentState(), boss->m_spawnMode);
+    }
 }
 
 TEST_F(MidBoss, TheLaserTurnsAwayInsideHalfTheAimAngleAndChargesBetweenHalfAndAll)

@@ -19,6 +19,7 @@
 #include "MiniGames/CPropMazeGulpo.h"
 #include "MiniGames/MazeActors.h"
 #include "Framework/Nodes/CRoom.h"
+#include "Props/PromptProps.h"
 #include "Props/CMunDotManager.h"
 #include "bMaths/bMathsQuat.h"
 #include "bMaths/bMathsVector.h"
@@ -68,6 +69,36 @@ struct MazeWorldEnv : DemoLevelEnv {
             frames++;
         }
         return frames;
+    }
+
+    // The hero 100 behind the syphon point along its forward axis, a little aside, turned against its forward:
+    // where its prompt is offered; then Cross. Without the stick the hero turns back to his own heading over a
+    // few frames, so Cross comes at once.
+    void CrossBeforeSyphon(CPropGulpo* hero, const CPropSyphonControlPoint* syphon)
+    {
+        TBVector forward;
+        bmQuatToForwardVector(forward, syphon->fTransform->fOrientation);
+        const float* at = syphon->fTransform->fPosition;
+        TBQuaternion turned, facing;
+        bmQuatYRotation(turned, BM_PI);
+        bmQuatMultiply(facing, syphon->fTransform->fOrientation, turned);
+        PlaceStanding(hero, at[0] - 100.0f * forward[0] + 10.0f, at[2] - 100.0f * forward[2]);
+        for (CFTransform* t : {hero->fTransform, hero->fNextTransform})
+            t->SetOrientation(facing);
+        ASSERT_TRUE(PromptFacingPasses(at, syphon->fTransform->fOrientation, hero->fTransform->fPosition,
+                                       hero->fTransform->fOrientation, SPromptFacing{173.205f, BM_PI, BM_PI / 2.0f}));
+        PlayPadText("1 0 buttons=A\n3 0 buttons=\n");
+        Play(4);
+    }
+    // Cross before the syphon point starts its maze on its grid as a level maze.
+    void ExpectLevelMazeOnCross(CPropGulpo* hero, CPropSyphonControlPoint* syphon, CMazeCellArray* grid)
+    {
+        CrossBeforeSyphon(hero, syphon);
+        Play(30);
+        EXPECT_EQ(hero->m_pMazeEntry, syphon);
+        EXPECT_EQ(maze->m_pCells, grid);
+        EXPECT_EQ(maze->m_mazeType, MAZETYPE_LEVEL);
+        EXPECT_NE(maze->m_state, MAZESTATE_UNLOADING);
     }
 
     CGameMode_World* level = nullptr;

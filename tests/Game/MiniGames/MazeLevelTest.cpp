@@ -150,37 +150,13 @@ TEST_F(MazeLevel, TheSyphonPointStartsItsMazeAsALevelMazeOnCross)
     ASSERT_NE(syphon, nullptr);
     EXPECT_EQ(syphon->MazeCells(), cells);
     EXPECT_EQ(syphon->MazeType(), MAZETYPE_LEVEL);
-    // 100 behind the point along its forward axis, a little aside, turned against its forward: where its prompt
-    // is offered. Without the stick the hero turns back to his own heading over a few frames, so Cross comes at
-    // once.
-    TBVector forward;
-    bmQuatToForwardVector(forward, syphon->fTransform->fOrientation);
-    const float* at = syphon->fTransform->fPosition;
-    TBQuaternion turned, facing;
-    bmQuatYRotation(turned, BM_PI);
-    bmQuatMultiply(facing, syphon->fTransform->fOrientation, turned);
-    const auto pressCrossBeforeIt = [&] {
-        PlaceStanding(hero, at[0] - 100.0f * forward[0] + 10.0f, at[2] - 100.0f * forward[2]);
-        for (CFTransform* t : {hero->fTransform, hero->fNextTransform})
-            t->SetOrientation(facing);
-        ASSERT_TRUE(PromptFacingPasses(at, syphon->fTransform->fOrientation, hero->fTransform->fPosition,
-                                       hero->fTransform->fOrientation, SPromptFacing{173.205f, BM_PI, BM_PI / 2.0f}));
-        PlayPadText("1 0 buttons=A\n3 0 buttons=\n");
-        Play(4);
-    };
-
     syphon->SetActive(0);
-    pressCrossBeforeIt();
+    CrossBeforeSyphon(hero, syphon);
     Play(30);
     EXPECT_EQ(maze->m_pCells, nullptr) << "a point switched off offers nothing";
 
     syphon->SetActive(1);
-    pressCrossBeforeIt();
-    Play(30);
-    EXPECT_EQ(hero->m_pMazeEntry, syphon);
-    EXPECT_EQ(maze->m_pCells, cells);
-    EXPECT_EQ(maze->m_mazeType, MAZETYPE_LEVEL);
-    EXPECT_NE(maze->m_state, MAZESTATE_UNLOADING);
+    ExpectLevelMazeOnCross(hero, syphon, cells);
 }
 
 // The script's maze start binds the level's cell array and starts its maze only while no maze runs.

@@ -48,7 +48,7 @@
 namespace {
 
 constexpr int kFrames = 3600;      // the frames the probe sees
-constexpr int kRetraces = 4241;    // the run's length: the start-up's and the movies' retraces besides
+constexpr int kBonusRetraces = 4241;    // the run's length: the start-up's and the movies' retraces besides
 
 struct SMazeFrame {
     int state = -1;            // the maze manager's, -1 without one
@@ -229,7 +229,7 @@ struct ZarvosBonusMaze : GameBoot {
 // rate, 2 % of the way a frame, and the runner cheers.
 TEST_F(ZarvosBonusMaze, TheMazesStatesRunInTurnAndTheLevelComesBackWithTheScoreAndALife)
 {
-    Run({"mode=BonusMazeProbe"}, kRetraces, BONUSMAZE_PAD_SCRIPT);
+    Run({"mode=BonusMazeProbe"}, kBonusRetraces, BONUSMAZE_PAD_SCRIPT);
     EXPECT_EQ(plExitStatus(), 0);
     EXPECT_EQ(log.find("Memory leaks detected"), std::string::npos) << log;
     EXPECT_NE(log.find("Resource list is clean"), std::string::npos) << log;
