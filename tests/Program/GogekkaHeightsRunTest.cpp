@@ -1,5 +1,5 @@
 // Gogekka Heights, row 9, as the program plays it with its pad script
-// (data/heights.pads) on an empty card folder: chosen from level select, it
+// (data/gogekkaheights.pads) on an empty card folder: chosen from level select, it
 // opens on the town from its fixed camera on high, hands back to the hero's
 // camera over the Square (its hint box setting the view along the way), the
 // spline camera follows him along the Cliff Walk (its checkpoint and hint),
@@ -50,16 +50,16 @@ const char* const kHeightsLines[] = {
     "Level complete:",
 };
 
-TEST(HeightsRun, TheTownIsWalkedUnderItsCamerasThroughItsCutsceneToTheGate)
+TEST(GogekkaHeightsRun, TheTownIsWalkedUnderItsCamerasThroughItsCutsceneToTheGate)
 {
     const std::filesystem::path folder =
-        std::filesystem::path(testing::TempDir()) / ("heights-frames-" + std::to_string(getpid()));
+        std::filesystem::path(testing::TempDir()) / ("gogekkaheights-frames-" + std::to_string(getpid()));
     const std::filesystem::path card =
-        std::filesystem::path(testing::TempDir()) / ("heights-card-" + std::to_string(getpid()));
+        std::filesystem::path(testing::TempDir()) / ("gogekkaheights-card-" + std::to_string(getpid()));
     std::filesystem::remove_all(folder);
     std::filesystem::remove_all(card);
     std::filesystem::create_directories(card);
-    const std::string pads = std::string(ROADS_DIR) + "/heights.pads";
+    const std::string pads = std::string(ROADS_DIR) + "/gogekkaheights.pads";
     const ProgramRun run = RunProgram(
         "--frames " + std::to_string(kHeightsFrames) + " --disc " + DEMO_DISC_PATH + " --dump-frames " +
         folder.string() + " --card-slot 0:" + card.string() + " --pads " + pads +
@@ -85,14 +85,14 @@ TEST(HeightsRun, TheTownIsWalkedUnderItsCamerasThroughItsCutsceneToTheGate)
     ExpectLevelLook(square, "Gogekka_3", 256, 20, 100, 400);
     EXPECT_GT(FramePixels(square, 180, 330, 260, 420, HeightsHero), 1500) << "the hero near";
     EXPECT_GT(FramePixels(square, 0, 512, 224, 448, HeightsPaving), 60000) << "the paving under him";
-    ExpectStoredPicture(square, std::filesystem::path(GULPO_TEST_DATA_DIR) / "heights" / "square.png");
+    ExpectStoredPicture(square, std::filesystem::path(GULPO_TEST_DATA_DIR) / "gogekkaheights" / "square.png");
 
     // The Cliff Walk: the hint's white text; the cutscene: its bars and its
     // subtitle; the Alley: the hero again under the follow camera.
     const std::vector<uint8_t> walk = ReadDumpedFrame(folder, kHeightsWalkFrame);
     EXPECT_GT(FramePixels(walk, 256, 400, 350, 390, HeightsWhite), 200) << "the hint";
     EXPECT_GT(FramePixels(walk, 0, 512, 0, 448, HeightsHero), 300) << "the hero on the walk";
-    ExpectStoredPicture(walk, std::filesystem::path(GULPO_TEST_DATA_DIR) / "heights" / "walk.png");
+    ExpectStoredPicture(walk, std::filesystem::path(GULPO_TEST_DATA_DIR) / "gogekkaheights" / "walk.png");
     const std::vector<uint8_t> cutscene = ReadDumpedFrame(folder, kHeightsCutsceneFrame);
     EXPECT_EQ(FramePixels(cutscene, 0, 512, 0, 36, HeightsDark), 512 * 36) << "the top bar";
     EXPECT_EQ(FramePixels(cutscene, 0, 512, 412, 448, HeightsDark), 512 * 36) << "the bottom bar";
