@@ -120,7 +120,7 @@ WsOperand Condition(const std::string& identifier, const WsValues& values = {})
 
 TEST_F(GameSchema, EveryIdentifierReadsItsRecordInBothFormsAndRunsItsPlaceholderOnce)
 {
-    ASSERT_EQ(wsGameSchema.identifiers.size(), 295u);
+    ASSERT_EQ(wsGameSchema.identifiers.size(), 296u);
     for (const WsIdentifierSchema& id : wsGameSchema.identifiers) {
         for (WsForm form : {WsForm::Text, WsForm::Binary}) {
             WsTokens tokens;
@@ -213,7 +213,7 @@ TEST_F(GameSchema, TheSpacedNamesAreKeyedWithoutTheirBlanks)
 
 TEST_F(GameSchema, TheRegistriesHoldEveryIdentifierInKeyOrder)
 {
-    EXPECT_EQ(fSimpleFunctionRegistry.count, 82);
+    EXPECT_EQ(fSimpleFunctionRegistry.count, 83);
     EXPECT_EQ(fSimpleActionRegistry.count, 215);
     EXPECT_EQ(fCompoundFunctionRegistry.count, 1);
     EXPECT_EQ(fSimpleActionRegistry.entries[0].key, 0u);

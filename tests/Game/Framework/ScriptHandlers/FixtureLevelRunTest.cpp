@@ -50,7 +50,7 @@ TEST_F(FixtureLevelRun, EveryBuiltHandlerRunsOverEveryKindOfNode)
     ASSERT_NE(Get<CWorldNodeCamera>("Cam"), nullptr) << "the camera actions get a camera node";
     ASSERT_NE(Get<CWorldNodeCamera>("IntroCam"), nullptr);
     const std::vector<const WsIdentifierSchema*> built = BuiltGameIdentifiers();
-    EXPECT_EQ(built.size(), 205u) << "the handlers built so far";
+    EXPECT_EQ(built.size(), 206u) << "the handlers built so far";
     const char* const nodes[] = {"Walker", "Nowhere", "Box",      "Ball",     "Floor",  "Askew",   "Tally",
                                  "Stopwatch", "Clock", "Pulse",   "Locator",  "Targets", "Top",    "Bottom",
                                  "TreeProp", "QueueProp", "Statue", "Dancer", "Crate",  "Lid",     "Doll",
