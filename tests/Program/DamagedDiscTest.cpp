@@ -139,11 +139,13 @@ const DamageCase kCases[] = {
      }},
     {"MasterEntryPastTheEnd", nullptr,
      [](Disc& disc) -> std::vector<std::string> {
+         // The entry's start (in the disc's units) one unit past the file's end, whatever the disc's size.
          const Disc::Entry hero = disc.Package("hero");
-         disc.Put(hero.record, 0x10000);
+         const uint32_t past = uint32_t(disc.bytes.size() / disc.Get(4)) + 1;
+         disc.Put(hero.record, past);
          return {Format("bkOpenPackage: Package 'allpaks': entry %u 'hero.gcp' runs past the end of the file "
                         "(offset %u, size %u, file %zu)\n",
-                        hero.index, 0x10000 * disc.Get(4), hero.size, disc.bytes.size())};
+                        hero.index, past * disc.Get(4), hero.size, disc.bytes.size())};
      }},
     {"MasterNameTableHuge", nullptr,
      [](Disc& disc) -> std::vector<std::string> {
