@@ -25,6 +25,7 @@ inline constexpr LevelLook kLevelLooks[] = {
     {"Ancient_Temple", {39, 16, 60}, {102, 93, 122}},    // a deep violet night over grey-violet tiles
     {"Spectral_Realm_2", {12, 65, 73}, {120, 69, 162}},    // a teal night over violet grass
     {"Spectral_Realm_3", {109, 39, 89}, {118, 219, 187}},   // a rose dusk over jade crystal
+    {"Spectral_Realm_1", {199, 203, 212}, {85, 126, 60}},   // a grey-white overcast over moss
 };
 
 // How far apart two colours lie: the sum of their channels' differences.

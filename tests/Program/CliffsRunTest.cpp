@@ -1,0 +1,129 @@
+// The Spectral Cliffs, row 4, as the program plays it with its pad script
+// (data/cliffs.pads) on an empty card folder: chosen from level select, it
+// fades up at the Foot of the cliffs under the overcast; the hero waits
+// while the standing stone's portal opens and the spectral hunter rides out
+// of it, climbs the First Ramp to the First Ledge's checkpoint, crosses the
+// ghostly bridge as it shows and the crumbling slab before it falls, climbs
+// to the Summit, takes the arcade token and ends the level at the shrine,
+// whose end-of-level page shows. Each stage is checked where it shows, by
+// the program's log and the pixels of its frames.
+#include <gtest/gtest.h>
+
+#include <unistd.h>
+
+#include <filesystem>
+#include <string>
+#include <vector>
+
+#include "LevelLooks.h"
+#include "ProgramRun.h"
+#include "TestPaths.h"
+
+namespace {
+
+constexpr int kCliffsFrames = 3900;
+constexpr int kCliffsFootFrame = 2250;      // faded up, the hero at his start at the Foot
+constexpr int kCliffsPortalFrame = 2425;    // the portal open, nothing out of it yet
+constexpr int kCliffsHunterFrame = 2525;    // the hunter riding out of the portal
+constexpr int kCliffsLedgeFrame = 2775;     // on the First Ledge, the bridge not yet shown
+constexpr int kCliffsBridgeFrame = 2875;    // on the ghostly bridge, shown whole
+constexpr int kCliffsSummitFrame = 3175;    // up the Second Ramp, the token ahead
+constexpr int kCliffsTokenFrame = 3225;     // the token taken, its star on the HUD
+constexpr int kCliffsPageFrame = 3850;      // the end-of-level page
+
+// The hero's lit yellow body; the ledges' moss (its texels about (88, 128,
+// 62)); the ledges' slate faces (about (84, 98, 124)); the hunter's deep
+// blue body; the ghostly bridge at full opacity, (140, 235, 215) lit; the
+// star of the tokens' HUD item; the end-of-level page's buttons' frame
+// (121, 170, 55).
+bool CliffsHero(int r, int g, int b) { return r >= 200 && g >= 200 && b <= 160; }
+bool CliffsMoss(int r, int g, int b) { return g > r + 25 && g > b + 40 && g > 90 && g < 170; }
+bool CliffsSlate(int r, int g, int b) { return b > r + 20 && b > g + 10 && b > 60 && b < 150 && r > 40; }
+bool CliffsHunter(int r, int g, int b) { return b > 120 && r < 60 && g < 60; }
+bool CliffsBridge(int r, int g, int b) { return g > 170 && b > 160 && r < 150 && g > r + 40; }
+bool CliffsStar(int r, int g, int b) { return r > 220 && g > 180 && b < 100; }
+bool CliffsButtonEdge(int r, int g, int b) { return r > 100 && r < 140 && g > 150 && b < 80; }
+
+// The lines the level logs, in the order it plays them.
+const char* const kCliffsLines[] = {
+    "Spectral Cliffs: the wind howls",
+    "Spectral Cliffs: the portal opens",
+    "Spectral Cliffs: checkpoint on the first ledge",
+    "Checkpoint saved at LedgePoint",
+    "Spectral Cliffs: over the ghostly bridge",
+    "Spectral Cliffs: checkpoint on the high shelf",
+    "Checkpoint saved at HighShelfPoint",
+    "Spectral Cliffs: the summit is reached",
+    "Level complete: levels ffffffff",
+};
+
+TEST(CliffsRun, TheCliffsAreClimbedPastThePortalsHunterOverTheGhostlyBridgeAndTheCrumblingSlabToTheShrine)
+{
+    const std::filesystem::path folder =
+        std::filesystem::path(testing::TempDir()) / ("cliffs-frames-" + std::to_string(getpid()));
+    const std::filesystem::path card =
+        std::filesystem::path(testing::TempDir()) / ("cliffs-card-" + std::to_string(getpid()));
+    std::filesystem::remove_all(folder);
+    std::filesystem::remove_all(card);
+    std::filesystem::create_directories(card);
+    const std::string pads = std::string(ROADS_DIR) + "/cliffs.pads";
+    const ProgramRun run = RunProgram(
+        "--frames " + std::to_string(kCliffsFrames) + " --disc " + DEMO_DISC_PATH + " --dump-frames " +
+        folder.string() + " --card-slot 0:" + card.string() + " --pads " + pads +
+        DrawOnly({kCliffsFootFrame, kCliffsPortalFrame, kCliffsHunterFrame, kCliffsLedgeFrame, kCliffsBridgeFrame,
+                  kCliffsSummitFrame, kCliffsTokenFrame, kCliffsPageFrame}));
+    EXPECT_EQ(run.status, 0) << run.output;
+    EXPECT_NE(run.output.find("End of program"), std::string::npos) << run.output;
+    EXPECT_EQ(run.output.find("not on the disc"), std::string::npos) << run.output;
+    ExpectOnlyKernelWarnings(run.output);
+    size_t at = 0;
+    for (const char* line : kCliffsLines) {
+        const size_t found = run.output.find(line, at);
+        ASSERT_NE(found, std::string::npos) << "\"" << line << "\" in its turn\n" << run.output;
+        at = found;
+    }
+    // Nobody falls on the way: the hero never comes back at a checkpoint.
+    EXPECT_EQ(run.output.find("Checkpoint loaded"), std::string::npos) << run.output;
+
+    // The Foot: the overcast sky and the moss, the slate faces of the
+    // ledges above, the hero at his start.
+    const std::vector<uint8_t> foot = ReadDumpedFrame(folder, kCliffsFootFrame);
+    ExpectLevelLook(foot, "Spectral_Realm_1", 20, 20, 60, 420);
+    EXPECT_GT(FramePixels(foot, 0, 512, 224, 448, CliffsMoss), 60000) << "the Foot's moss";
+    EXPECT_GT(FramePixels(foot, 0, 512, 0, 224, CliffsSlate), 15000) << "the cliffs' slate";
+    EXPECT_GT(FramePixels(foot, 180, 330, 260, 400, CliffsHero), 1000) << "the hero";
+
+    // The portal in the standing stone, east of the way, opens empty; the
+    // hunter then rides out of it.
+    EXPECT_EQ(FramePixels(ReadDumpedFrame(folder, kCliffsPortalFrame), 300, 512, 0, 260, CliffsHunter), 0)
+        << "no hunter yet";
+    const std::vector<uint8_t> hunter = ReadDumpedFrame(folder, kCliffsHunterFrame);
+    EXPECT_GT(FramePixels(hunter, 300, 512, 0, 260, CliffsHunter), 4000) << "the hunter by the portal";
+    EXPECT_GT(FramePixels(hunter, 180, 330, 260, 400, CliffsHero), 1000) << "the hero";
+    ExpectStoredPicture(hunter, std::filesystem::path(GULPO_TEST_DATA_DIR) / "cliffs" / "hunter.png");
+
+    // The ghostly bridge is not there while the hero is far, and shows
+    // whole under him as he crosses.
+    EXPECT_EQ(FramePixels(ReadDumpedFrame(folder, kCliffsLedgeFrame), 0, 512, 200, 448, CliffsBridge), 0)
+        << "the bridge unseen";
+    const std::vector<uint8_t> bridge = ReadDumpedFrame(folder, kCliffsBridgeFrame);
+    EXPECT_GT(FramePixels(bridge, 0, 512, 200, 448, CliffsBridge), 10000) << "the bridge shown";
+    EXPECT_GT(FramePixels(bridge, 180, 330, 200, 400, CliffsHero), 1000) << "the hero on it";
+    ExpectStoredPicture(bridge, std::filesystem::path(GULPO_TEST_DATA_DIR) / "cliffs" / "bridge.png");
+
+    // The Summit's moss under the hero; the token's star on the HUD once
+    // he takes it, and none before.
+    const std::vector<uint8_t> summit = ReadDumpedFrame(folder, kCliffsSummitFrame);
+    EXPECT_EQ(FramePixels(summit, 80, 140, 225, 270, CliffsStar), 0) << "no token yet";
+    const std::vector<uint8_t> token = ReadDumpedFrame(folder, kCliffsTokenFrame);
+    EXPECT_GT(FramePixels(token, 80, 140, 225, 270, CliffsStar), 150) << "the token's star";
+    EXPECT_GT(FramePixels(token, 0, 512, 224, 448, CliffsMoss), 60000) << "the Summit's moss";
+
+    // The end-of-level page, its buttons in the lower left corner.
+    EXPECT_GT(FramePixels(ReadDumpedFrame(folder, kCliffsPageFrame), 30, 300, 160, 400, CliffsButtonEdge), 1500)
+        << "the page's buttons";
+    std::filesystem::remove_all(folder);
+    std::filesystem::remove_all(card);
+}
+
+}   // namespace
