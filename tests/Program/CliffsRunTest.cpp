@@ -57,21 +57,36 @@ const char* const kCliffsLines[] = {
     "Level complete: levels ffffffff",
 };
 
+// One run of the program over a road of the cliffs on an empty card folder,
+// drawing only the frames given; the folders go with it.
+struct CliffsRoad {
+    CliffsRoad(const std::string& road, int frames, std::initializer_list<FrameRange> drawn)
+        : folder(std::filesystem::path(testing::TempDir()) / (road + "-frames-" + std::to_string(getpid()))),
+          card(std::filesystem::path(testing::TempDir()) / (road + "-card-" + std::to_string(getpid())))
+    {
+        std::filesystem::remove_all(folder);
+        std::filesystem::remove_all(card);
+        std::filesystem::create_directories(card);
+        const std::string pads = std::string(ROADS_DIR) + "/" + road + ".pads";
+        run = RunProgram("--frames " + std::to_string(frames) + " --disc " + DEMO_DISC_PATH + " --dump-frames " +
+                         folder.string() + " --card-slot 0:" + card.string() + " --pads " + pads + DrawOnly(drawn));
+    }
+    ~CliffsRoad()
+    {
+        std::filesystem::remove_all(folder);
+        std::filesystem::remove_all(card);
+    }
+    std::filesystem::path folder, card;
+    ProgramRun run;
+};
+
 TEST(CliffsRun, TheCliffsAreClimbedPastThePortalsHunterOverTheGhostlyBridgeAndTheCrumblingSlabToTheShrine)
 {
-    const std::filesystem::path folder =
-        std::filesystem::path(testing::TempDir()) / ("cliffs-frames-" + std::to_string(getpid()));
-    const std::filesystem::path card =
-        std::filesystem::path(testing::TempDir()) / ("cliffs-card-" + std::to_string(getpid()));
-    std::filesystem::remove_all(folder);
-    std::filesystem::remove_all(card);
-    std::filesystem::create_directories(card);
-    const std::string pads = std::string(ROADS_DIR) + "/cliffs.pads";
-    const ProgramRun run = RunProgram(
-        "--frames " + std::to_string(kCliffsFrames) + " --disc " + DEMO_DISC_PATH + " --dump-frames " +
-        folder.string() + " --card-slot 0:" + card.string() + " --pads " + pads +
-        DrawOnly({kCliffsFootFrame, kCliffsPortalFrame, kCliffsHunterFrame, kCliffsLedgeFrame, kCliffsBridgeFrame,
-                  kCliffsSummitFrame, kCliffsTokenFrame, kCliffsPageFrame}));
+    const CliffsRoad road("cliffs", kCliffsFrames,
+                          {kCliffsFootFrame, kCliffsPortalFrame, kCliffsHunterFrame, kCliffsLedgeFrame,
+                           kCliffsBridgeFrame, kCliffsSummitFrame, kCliffsTokenFrame, kCliffsPageFrame});
+    const ProgramRun& run = road.run;
+    const std::filesystem::path& folder = road.folder;
     EXPECT_EQ(run.status, 0) << run.output;
     EXPECT_NE(run.output.find("End of program"), std::string::npos) << run.output;
     EXPECT_EQ(run.output.find("not on the disc"), std::string::npos) << run.output;
@@ -122,8 +137,40 @@ TEST(CliffsRun, TheCliffsAreClimbedPastThePortalsHunterOverTheGhostlyBridgeAndTh
     // The end-of-level page, its buttons in the lower left corner.
     EXPECT_GT(FramePixels(ReadDumpedFrame(folder, kCliffsPageFrame), 30, 300, 160, 400, CliffsButtonEdge), 1500)
         << "the page's buttons";
-    std::filesystem::remove_all(folder);
-    std::filesystem::remove_all(card);
+}
+
+// The hero steps off the ghostly bridge's side past the First Ledge's
+// checkpoint: as he falls, the First Ledge's moss still shows beside the
+// way, though the camera has turned east from its middle; the death-drop
+// plane takes a life and the level reloads at the checkpoint, where he
+// stands facing north up the climb, the ledges before him.
+TEST(CliffsRun, AFallFromTheGhostlyBridgeReloadsTheFirstLedgesCheckpointFacingUpTheClimb)
+{
+    constexpr int kFallFrames = 3000;
+    constexpr int kFallingFrame = 2750;
+    constexpr int kBackFrame = 2990;
+    const CliffsRoad road("cliffs-fall", kFallFrames, {kFallingFrame, kBackFrame});
+    const ProgramRun& run = road.run;
+    EXPECT_EQ(run.status, 0) << run.output;
+    const size_t saved = run.output.find("Checkpoint saved at LedgePoint");
+    ASSERT_NE(saved, std::string::npos) << run.output;
+    EXPECT_NE(run.output.find("Checkpoint loaded: Gulpo at 0 200 1400, lives 3", saved), std::string::npos)
+        << run.output;
+    EXPECT_EQ(run.output.find("over the ghostly bridge"), std::string::npos) << "not over the bridge";
+    ExpectOnlyKernelWarnings(run.output);
+
+    // Falling east of the bridge: the First Ledge's east part, lower right,
+    // is moss, not the slate of the rock under it.
+    const std::vector<uint8_t> falling = ReadDumpedFrame(road.folder, kFallingFrame);
+    EXPECT_GT(FramePixels(falling, 300, 512, 380, 448, CliffsMoss), 8000) << "the First Ledge's moss";
+    EXPECT_LT(FramePixels(falling, 300, 512, 380, 448, CliffsSlate), 1000) << "no bare rock";
+
+    // Back at the checkpoint facing north: the moss about him, the ledges'
+    // slate faces ahead, the hero's back in the middle.
+    const std::vector<uint8_t> back = ReadDumpedFrame(road.folder, kBackFrame);
+    EXPECT_GT(FramePixels(back, 0, 512, 250, 448, CliffsMoss), 60000) << "the First Ledge";
+    EXPECT_GT(FramePixels(back, 0, 512, 100, 250, CliffsSlate), 8000) << "the ledges ahead";
+    EXPECT_GT(FramePixels(back, 180, 330, 260, 400, CliffsHero), 1000) << "the hero";
 }
 
 }   // namespace
