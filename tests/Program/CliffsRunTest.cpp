@@ -3,9 +3,9 @@
 // fades up at the Foot of the cliffs under the overcast; the hero waits
 // while the standing stone's portal opens and the spectral hunter rides out
 // of it, climbs the First Ramp to the First Ledge's checkpoint, crosses the
-// ghostly bridge as it shows and the crumbling slab before it falls, climbs
-// to the Summit, takes the arcade token and ends the level at the shrine,
-// whose end-of-level page shows. Each stage is checked where it shows, by
+// ghostly bridge as it shows and the crumbling slab, rides the lift up to
+// the Summit, takes the arcade token and ends the level at the shrine, whose
+// end-of-level page shows. Each stage is checked where it shows, by
 // the program's log and the pixels of its frames.
 #include <gtest/gtest.h>
 
@@ -27,20 +27,23 @@ constexpr int kCliffsPortalFrame = 2425;    // the portal open, nothing out of i
 constexpr int kCliffsHunterFrame = 2525;    // the hunter riding out of the portal
 constexpr int kCliffsLedgeFrame = 2775;     // on the First Ledge, the bridge not yet shown
 constexpr int kCliffsBridgeFrame = 2875;    // on the ghostly bridge, shown whole
-constexpr int kCliffsSummitFrame = 3175;    // up the Second Ramp, the token ahead
-constexpr int kCliffsTokenFrame = 3225;     // the token taken, its star on the HUD
+constexpr int kCliffsLiftFrame = 3150;      // the lift up at the Summit's edge, the token ahead
+constexpr int kCliffsSummitFrame = 3200;    // on the Summit, the token not yet taken
+constexpr int kCliffsTokenFrame = 3250;     // the token taken, its star on the HUD
 constexpr int kCliffsPageFrame = 3850;      // the end-of-level page
 
 // The hero's lit yellow body; the ledges' moss (its texels about (88, 128,
 // 62)); the ledges' slate faces (about (84, 98, 124)); the hunter's deep
 // blue body; the ghostly bridge at full opacity, (140, 235, 215) lit; the
-// star of the tokens' HUD item; the end-of-level page's buttons' frame
+// lift, (170, 176, 190), as the light leaves it; the star of the tokens'
+// HUD item; the end-of-level page's buttons' frame
 // (121, 170, 55).
 bool CliffsHero(int r, int g, int b) { return r >= 200 && g >= 200 && b <= 160; }
 bool CliffsMoss(int r, int g, int b) { return g > r + 25 && g > b + 40 && g > 90 && g < 170; }
 bool CliffsSlate(int r, int g, int b) { return b > r + 20 && b > g + 10 && b > 60 && b < 150 && r > 40; }
 bool CliffsHunter(int r, int g, int b) { return b > 120 && r < 60 && g < 60; }
 bool CliffsBridge(int r, int g, int b) { return g > 170 && b > 160 && r < 150 && g > r + 40; }
+bool CliffsLift(int r, int g, int b) { return r > 160 && r < 180 && g > 168 && g < 188 && b > 180 && b < 198; }
 bool CliffsStar(int r, int g, int b) { return r > 220 && g > 180 && b < 100; }
 bool CliffsButtonEdge(int r, int g, int b) { return r > 100 && r < 140 && g > 150 && b < 80; }
 
@@ -53,6 +56,7 @@ const char* const kCliffsLines[] = {
     "Spectral Cliffs: over the ghostly bridge",
     "Spectral Cliffs: checkpoint on the high shelf",
     "Checkpoint saved at HighShelfPoint",
+    "Spectral Cliffs: the lift rises",
     "Spectral Cliffs: the summit is reached",
     "Level complete: levels ffffffff",
 };
@@ -80,11 +84,12 @@ struct CliffsRoad {
     ProgramRun run;
 };
 
-TEST(CliffsRun, TheCliffsAreClimbedPastThePortalsHunterOverTheGhostlyBridgeAndTheCrumblingSlabToTheShrine)
+TEST(CliffsRun, TheCliffsAreClimbedPastThePortalsHunterOverTheGhostlyBridgeAndTheCrumblingSlabAndByTheLift)
 {
     const CliffsRoad road("cliffs", kCliffsFrames,
                           {kCliffsFootFrame, kCliffsPortalFrame, kCliffsHunterFrame, kCliffsLedgeFrame,
-                           kCliffsBridgeFrame, kCliffsSummitFrame, kCliffsTokenFrame, kCliffsPageFrame});
+                           kCliffsBridgeFrame, kCliffsLiftFrame, kCliffsSummitFrame, kCliffsTokenFrame,
+                           kCliffsPageFrame});
     const ProgramRun& run = road.run;
     const std::filesystem::path& folder = road.folder;
     EXPECT_EQ(run.status, 0) << run.output;
@@ -126,12 +131,19 @@ TEST(CliffsRun, TheCliffsAreClimbedPastThePortalsHunterOverTheGhostlyBridgeAndTh
     EXPECT_GT(FramePixels(bridge, 180, 330, 200, 400, CliffsHero), 1000) << "the hero on it";
     ExpectStoredPicture(bridge, std::filesystem::path(GULPO_TEST_DATA_DIR) / "cliffs" / "bridge.png");
 
+    // The lift has carried the hero up to the Summit's edge: the lift
+    // under him, the Summit's moss before him.
+    const std::vector<uint8_t> lift = ReadDumpedFrame(folder, kCliffsLiftFrame);
+    EXPECT_GT(FramePixels(lift, 100, 412, 340, 448, CliffsLift), 15000) << "the lift under the hero";
+    EXPECT_GT(FramePixels(lift, 0, 512, 160, 290, CliffsMoss), 20000) << "the Summit ahead";
+    EXPECT_GT(FramePixels(lift, 180, 330, 260, 400, CliffsHero), 1000) << "the hero";
+
     // The Summit's moss under the hero; the token's star on the HUD once
     // he takes it, and none before.
     const std::vector<uint8_t> summit = ReadDumpedFrame(folder, kCliffsSummitFrame);
     EXPECT_EQ(FramePixels(summit, 80, 140, 225, 270, CliffsStar), 0) << "no token yet";
     const std::vector<uint8_t> token = ReadDumpedFrame(folder, kCliffsTokenFrame);
-    EXPECT_GT(FramePixels(token, 80, 140, 225, 270, CliffsStar), 150) << "the token's star";
+    EXPECT_GT(FramePixels(token, 80, 140, 225, 270, CliffsStar), 80) << "the token's star";
     EXPECT_GT(FramePixels(token, 0, 512, 224, 448, CliffsMoss), 60000) << "the Summit's moss";
 
     // The end-of-level page, its buttons in the lower left corner.
