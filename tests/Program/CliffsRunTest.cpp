@@ -35,7 +35,8 @@ constexpr int kCliffsPageFrame = 3850;      // the end-of-level page
 // The hero's lit yellow body; the ledges' moss (its texels about (88, 128,
 // 62)); the ledges' slate faces (about (84, 98, 124)); the hunter's deep
 // blue body; the ghostly bridge at full opacity, (140, 235, 215) lit; the
-// lift, (170, 176, 190), as the light leaves it; the star of the tokens'
+// lift, (170, 176, 190), as the light leaves it; the hint panel's grey
+// (125, 125, 125) and its white text; the star of the tokens'
 // HUD item; the end-of-level page's buttons' frame
 // (121, 170, 55).
 bool CliffsHero(int r, int g, int b) { return r >= 200 && g >= 200 && b <= 160; }
@@ -44,6 +45,8 @@ bool CliffsSlate(int r, int g, int b) { return b > r + 20 && b > g + 10 && b > 6
 bool CliffsHunter(int r, int g, int b) { return b > 120 && r < 60 && g < 60; }
 bool CliffsBridge(int r, int g, int b) { return g > 170 && b > 160 && r < 150 && g > r + 40; }
 bool CliffsLift(int r, int g, int b) { return r > 160 && r < 180 && g > 168 && g < 188 && b > 180 && b < 198; }
+bool CliffsPanel(int r, int g, int b) { return r == g && g == b && r >= 120 && r <= 130; }
+bool CliffsText(int r, int g, int b) { return r > 235 && g > 235 && b > 235; }
 bool CliffsStar(int r, int g, int b) { return r > 220 && g > 180 && b < 100; }
 bool CliffsButtonEdge(int r, int g, int b) { return r > 100 && r < 140 && g > 150 && b < 80; }
 
@@ -129,6 +132,9 @@ TEST(CliffsRun, TheCliffsAreClimbedPastThePortalsHunterOverTheGhostlyBridgeAndTh
     const std::vector<uint8_t> bridge = ReadDumpedFrame(folder, kCliffsBridgeFrame);
     EXPECT_GT(FramePixels(bridge, 0, 512, 200, 448, CliffsBridge), 10000) << "the bridge shown";
     EXPECT_GT(FramePixels(bridge, 180, 330, 200, 400, CliffsHero), 1000) << "the hero on it";
+    // The First Ledge's hint panel, lower right, still up over the bridge.
+    EXPECT_GT(FramePixels(bridge, 250, 490, 350, 395, CliffsPanel), 5000) << "the hint panel";
+    EXPECT_GT(FramePixels(bridge, 250, 490, 350, 395, CliffsText), 150) << "the hint's text";
     ExpectStoredPicture(bridge, std::filesystem::path(GULPO_TEST_DATA_DIR) / "cliffs" / "bridge.png");
 
     // The lift has carried the hero up to the Summit's edge: the lift
@@ -137,6 +143,7 @@ TEST(CliffsRun, TheCliffsAreClimbedPastThePortalsHunterOverTheGhostlyBridgeAndTh
     EXPECT_GT(FramePixels(lift, 100, 412, 340, 448, CliffsLift), 15000) << "the lift under the hero";
     EXPECT_GT(FramePixels(lift, 0, 512, 160, 290, CliffsMoss), 20000) << "the Summit ahead";
     EXPECT_GT(FramePixels(lift, 180, 330, 260, 400, CliffsHero), 1000) << "the hero";
+    EXPECT_EQ(FramePixels(lift, 250, 490, 350, 395, CliffsPanel), 0) << "the hints gone";
 
     // The Summit's moss under the hero; the token's star on the HUD once
     // he takes it, and none before.
