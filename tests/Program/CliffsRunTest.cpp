@@ -23,7 +23,7 @@ namespace {
 
 constexpr int kCliffsFrames = 3900;
 constexpr int kCliffsFootFrame = 2250;      // faded up, the hero at his start at the Foot
-constexpr int kCliffsPortalFrame = 2425;    // the portal open, nothing out of it yet
+constexpr int kCliffsPortalFrame = 2425;    // the climb's hint up, the portal open, nothing out of it yet
 constexpr int kCliffsHunterFrame = 2525;    // the hunter riding out of the portal
 constexpr int kCliffsLedgeFrame = 2775;     // on the First Ledge, the bridge not yet shown
 constexpr int kCliffsBridgeFrame = 2875;    // on the ghostly bridge, shown whole
@@ -115,11 +115,14 @@ TEST(CliffsRun, TheCliffsAreClimbedPastThePortalsHunterOverTheGhostlyBridgeAndTh
     EXPECT_GT(FramePixels(foot, 0, 512, 224, 448, CliffsMoss), 60000) << "the Foot's moss";
     EXPECT_GT(FramePixels(foot, 0, 512, 0, 224, CliffsSlate), 15000) << "the cliffs' slate";
     EXPECT_GT(FramePixels(foot, 180, 330, 260, 400, CliffsHero), 1000) << "the hero";
+    EXPECT_EQ(FramePixels(foot, 250, 490, 350, 395, CliffsPanel), 0) << "no hint before his first steps";
 
-    // The portal in the standing stone, east of the way, opens empty; the
-    // hunter then rides out of it.
-    EXPECT_EQ(FramePixels(ReadDumpedFrame(folder, kCliffsPortalFrame), 300, 512, 0, 260, CliffsHunter), 0)
-        << "no hunter yet";
+    // His first steps show the climb's hint. The portal in the standing
+    // stone, east of the way, opens empty; the hunter then rides out of it.
+    const std::vector<uint8_t> portal = ReadDumpedFrame(folder, kCliffsPortalFrame);
+    EXPECT_GT(FramePixels(portal, 250, 490, 350, 395, CliffsPanel), 5000) << "the climb's hint";
+    EXPECT_GT(FramePixels(portal, 250, 490, 350, 395, CliffsText), 150) << "the hint's text";
+    EXPECT_EQ(FramePixels(portal, 300, 512, 0, 260, CliffsHunter), 0) << "no hunter yet";
     const std::vector<uint8_t> hunter = ReadDumpedFrame(folder, kCliffsHunterFrame);
     EXPECT_GT(FramePixels(hunter, 300, 512, 0, 260, CliffsHunter), 4000) << "the hunter by the portal";
     EXPECT_GT(FramePixels(hunter, 180, 330, 260, 400, CliffsHero), 1000) << "the hero";
