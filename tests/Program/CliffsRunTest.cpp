@@ -4,8 +4,8 @@
 // while the standing stone's portal opens and the spectral hunter rides out
 // of it, climbs the First Ramp to the First Ledge's checkpoint, crosses the
 // ghostly bridge as it shows and the crumbling slab, rides the lift up to
-// the Summit, takes the arcade token and ends the level at the shrine, whose
-// end-of-level page shows. Each stage is checked where it shows, by
+// the Summit and ends the level at the shrine, whose end-of-level page
+// shows. Each stage is checked where it shows, by
 // the program's log and the pixels of its frames.
 #include <gtest/gtest.h>
 
@@ -27,17 +27,16 @@ constexpr int kCliffsPortalFrame = 2425;    // the climb's hint up, the portal o
 constexpr int kCliffsHunterFrame = 2525;    // the hunter riding out of the portal
 constexpr int kCliffsLedgeFrame = 2775;     // on the First Ledge, the bridge not yet shown
 constexpr int kCliffsBridgeFrame = 2875;    // on the ghostly bridge, shown whole
-constexpr int kCliffsLiftFrame = 3150;      // the lift up at the Summit's edge, the token ahead
-constexpr int kCliffsSummitFrame = 3200;    // on the Summit, the token not yet taken
-constexpr int kCliffsTokenFrame = 3250;     // the token taken, its star on the HUD
+constexpr int kCliffsLiftFrame = 3150;      // the lift up at the Summit's edge
+constexpr int kCliffsSummitFrame = 3250;    // on the Summit before the shrine
 constexpr int kCliffsPageFrame = 3850;      // the end-of-level page
 
 // The hero's lit yellow body; the ledges' moss (its texels about (88, 128,
 // 62)); the ledges' slate faces (about (84, 98, 124)); the hunter's deep
 // blue body; the ghostly bridge at full opacity, (140, 235, 215) lit; the
-// lift, (170, 176, 190), as the light leaves it; the hint panel's grey
-// (125, 125, 125) and its white text; the star of the tokens'
-// HUD item; the end-of-level page's buttons' frame
+// lift, (170, 176, 190), as the light leaves it; the shrine's pale stone,
+// (196, 200, 210), lit to about (165, 172, 201); the hint panel's grey
+// (125, 125, 125) and its white text; the end-of-level page's buttons' frame
 // (121, 170, 55).
 bool CliffsHero(int r, int g, int b) { return r >= 200 && g >= 200 && b <= 160; }
 bool CliffsMoss(int r, int g, int b) { return g > r + 25 && g > b + 40 && g > 90 && g < 170; }
@@ -45,9 +44,9 @@ bool CliffsSlate(int r, int g, int b) { return b > r + 20 && b > g + 10 && b > 6
 bool CliffsHunter(int r, int g, int b) { return b > 120 && r < 60 && g < 60; }
 bool CliffsBridge(int r, int g, int b) { return g > 170 && b > 160 && r < 150 && g > r + 40; }
 bool CliffsLift(int r, int g, int b) { return r > 160 && r < 180 && g > 168 && g < 188 && b > 180 && b < 198; }
+bool CliffsShrine(int r, int g, int b) { return r > 150 && r < 185 && b > r + 25 && b < r + 45 && g > r && g < r + 12; }
 bool CliffsPanel(int r, int g, int b) { return r == g && g == b && r >= 120 && r <= 130; }
 bool CliffsText(int r, int g, int b) { return r > 235 && g > 235 && b > 235; }
-bool CliffsStar(int r, int g, int b) { return r > 220 && g > 180 && b < 100; }
 bool CliffsButtonEdge(int r, int g, int b) { return r > 100 && r < 140 && g > 150 && b < 80; }
 
 // The lines the level logs, in the order it plays them.
@@ -91,8 +90,7 @@ TEST(CliffsRun, TheCliffsAreClimbedPastThePortalsHunterOverTheGhostlyBridgeAndTh
 {
     const CliffsRoad road("cliffs", kCliffsFrames,
                           {kCliffsFootFrame, kCliffsPortalFrame, kCliffsHunterFrame, kCliffsLedgeFrame,
-                           kCliffsBridgeFrame, kCliffsLiftFrame, kCliffsSummitFrame, kCliffsTokenFrame,
-                           kCliffsPageFrame});
+                           kCliffsBridgeFrame, kCliffsLiftFrame, kCliffsSummitFrame, kCliffsPageFrame});
     const ProgramRun& run = road.run;
     const std::filesystem::path& folder = road.folder;
     EXPECT_EQ(run.status, 0) << run.output;
@@ -148,13 +146,11 @@ TEST(CliffsRun, TheCliffsAreClimbedPastThePortalsHunterOverTheGhostlyBridgeAndTh
     EXPECT_GT(FramePixels(lift, 180, 330, 260, 400, CliffsHero), 1000) << "the hero";
     EXPECT_EQ(FramePixels(lift, 250, 490, 350, 395, CliffsPanel), 0) << "the hints gone";
 
-    // The Summit's moss under the hero; the token's star on the HUD once
-    // he takes it, and none before.
+    // The Summit's moss under the hero, the shrine's pale stone ahead.
     const std::vector<uint8_t> summit = ReadDumpedFrame(folder, kCliffsSummitFrame);
-    EXPECT_EQ(FramePixels(summit, 80, 140, 225, 270, CliffsStar), 0) << "no token yet";
-    const std::vector<uint8_t> token = ReadDumpedFrame(folder, kCliffsTokenFrame);
-    EXPECT_GT(FramePixels(token, 80, 140, 225, 270, CliffsStar), 80) << "the token's star";
-    EXPECT_GT(FramePixels(token, 0, 512, 224, 448, CliffsMoss), 60000) << "the Summit's moss";
+    EXPECT_GT(FramePixels(summit, 0, 512, 224, 448, CliffsMoss), 60000) << "the Summit's moss";
+    EXPECT_GT(FramePixels(summit, 100, 400, 0, 224, CliffsShrine), 8000) << "the shrine";
+    EXPECT_GT(FramePixels(summit, 180, 330, 260, 400, CliffsHero), 1000) << "the hero";
 
     // The end-of-level page, its buttons in the lower left corner.
     EXPECT_GT(FramePixels(ReadDumpedFrame(folder, kCliffsPageFrame), 30, 300, 160, 400, CliffsButtonEdge), 1500)
