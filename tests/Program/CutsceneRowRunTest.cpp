@@ -3,8 +3,7 @@
 // world loads, the screen stays black until the cutscene (no fade-up of the
 // level's own), the cutscene plays at once with its widescreen bars, and its
 // end completes the level: the end-of-level screen closes at once and the
-// next row, The Spectral Cliffs, is loaded (not on the demo disc yet, so the
-// game goes back to the front end, as for any row the disc lacks). The road
+// next row, The Spectral Cliffs, is loaded and plays. The road
 // logs no warning beyond the kernel's start-up lines. The level list loads
 // no menus of play, so no subtitle shows here (LabCutsceneRowTest checks
 // them in the front end's flow).
@@ -60,7 +59,7 @@ TEST(CutsceneRowRun, TheLabPlaysItsCutsceneAtOnceAndItsEndCompletesTheLevel)
     const size_t loaded = run.output.find("Vezez's Lab: the engine is humming");
     const size_t over = run.output.find("Vezez's Lab: the cutscene is over");
     const size_t complete = run.output.find("Level complete:");
-    const size_t next = run.output.find("CMode_Game: level 'The Spectral Cliffs' (world 'Spectral_Realm_1')");
+    const size_t next = run.output.find("Spectral Cliffs: the wind howls");
     ASSERT_NE(loaded, std::string::npos) << run.output;
     ASSERT_NE(over, std::string::npos) << run.output;
     ASSERT_NE(complete, std::string::npos) << run.output;

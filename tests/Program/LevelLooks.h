@@ -32,6 +32,7 @@ inline constexpr LevelLook kLevelLooks[] = {
     {"Mountains_2", {66, 40, 25}, {121, 69, 29}},         // an umber vault over sandy flagstones
     {"Gogekka_3", {238, 178, 105}, {219, 190, 122}},     // a golden afternoon over sandstone paving
     {"Mountains_1", {174, 227, 243}, {235, 243, 246}},     // a pale cyan sky over snow
+    {"Spectral_Realm_1", {199, 203, 212}, {85, 126, 60}},   // a grey-white overcast over moss
 };
 
 // How far apart two colours lie: the sum of their channels' differences.
