@@ -28,6 +28,7 @@ inline constexpr LevelLook kLevelLooks[] = {
     {"Outcasts_Outpost_1", {239, 211, 146}, {211, 142, 51}},  // a pale yellow haze over ochre sand
     {"Goen_1", {150, 12, 9}, {32, 16, 16}},               // a blood-red sky over black basalt
     {"Gogekka_2", {130, 182, 239}, {238, 223, 182}},      // a clear blue sky over cream paving
+    {"Outcasts_Outpost_2", {24, 44, 133}, {117, 40, 32}},   // a deep blue strip of sky over dark red gravel
 };
 
 // How far apart two colours lie: the sum of their channels' differences.

@@ -1,0 +1,183 @@
+// Banni Canyon, row 10, as the program plays it with its pad script
+// (data/canyon.pads) on an empty card folder: chosen from level select, it
+// fades up in the Gorge between banded rock walls under a strip of deep
+// blue sky, an electrified fence crackling beside the way; the bounce pad's
+// journey carries the hero over the chasm onto the Ledge, where a bar turns
+// about its middle; the crystal wakes the dot-chain machine and he rides its
+// chain over the second chasm onto the Shelf, jumps the Ribs' gap and walks
+// out of the canyon's mouth, which ends the level. His three silver
+// statues' points place his score tenth in the level's table: he enters
+// "ACE", the high scores are saved with the options on the card and the
+// end-of-level page shows. Each stage is checked where it shows, by the
+// program's log and the pixels of its frames.
+#include <gtest/gtest.h>
+
+#include <unistd.h>
+
+#include <cmath>
+#include <filesystem>
+#include <fstream>
+#include <iterator>
+#include <string>
+#include <vector>
+
+#include "LevelLooks.h"
+#include "ProgramRun.h"
+#include "TestPaths.h"
+
+namespace {
+
+constexpr int kCanyonFrames = 4000;
+constexpr int kCanyonGorgeFrame = 2250;      // faded up, the hero at his start in the Gorge
+constexpr int kCanyonCrackleFrame = 2330;    // the fence's bolts crackling
+constexpr int kCanyonJourneyFrame = 2420;    // the pad's journey: over the first chasm
+constexpr int kCanyonBarAlongFrame = 2560;   // the Ledge's bar turned along the way
+constexpr int kCanyonBarAcrossFrame = 2600;  // a sixth of a turn later, nearly across it
+constexpr int kCanyonRideFrame = 2780;       // riding the dot chain over the second chasm
+constexpr int kCanyonMouthFrame = 3200;      // the last statue taken at the mouth
+constexpr int kCanyonInitialsFrame = 3300;   // the initials entry: "10th - 7610"
+constexpr int kCanyonPageFrame = 3990;       // the end-of-level page
+
+// The hero's lit yellow body; the floors' dark red gravel (its texels
+// (118, 42, 34), (84, 30, 26) and (150, 70, 52) as the sun and the warm
+// ambient light them); the walls' purple bands (116, 54, 98) and
+// (134, 76, 112), darker on the east wall's shaded face; the deep blue sky
+// (20, 34, 118) at the strip's top; the fence's pale blue crackles, added
+// over the red rock near white; the bar's dark wood; the panel's white text;
+// the end-of-level page's buttons' frame (121, 170, 55).
+bool CanyonHero(int r, int g, int b) { return r >= 200 && g >= 200 && b <= 160; }
+bool CanyonGravel(int r, int g, int b) { return r >= 70 && r <= 170 && g * 2 < r && b * 2 < r + 20 && b < 60; }
+bool CanyonPurple(int r, int g, int b) { return b > g + 8 && b > 40 && r > b && r < 160; }
+bool CanyonSky(int r, int g, int b) { return b > 110 && b > r + 80 && b > g + 60; }
+bool CanyonCrackle(int r, int g, int b) { return r > 240 && g > 180 && b > 180; }
+bool CanyonBar(int r, int g, int b) { return r > 40 && r < 90 && g < 60 && b < 40 && r > g + 15; }
+bool CanyonWhite(int r, int g, int b) { return r > 200 && g > 200 && b > 200; }
+bool CanyonButtonEdge(int r, int g, int b) { return r > 100 && r < 140 && g > 150 && b < 80; }
+
+// The angle in degrees (0 across the picture, 90 up and down it) of the
+// long axis of the pixels in the box that pass the test, and their count.
+template <class Test>
+double PixelsAxis(const std::vector<uint8_t>& frame, int left, int right, int top, int bottom, Test test,
+                  int* count)
+{
+    double sx = 0, sy = 0, sxx = 0, syy = 0, sxy = 0;
+    int n = 0;
+    for (int y = top; y < bottom; y++)
+        for (int x = left; x < right; x++) {
+            const uint8_t* p = &frame[(size_t(y) * 512 + size_t(x)) * 4];
+            if (!test(p[0], p[1], p[2]))
+                continue;
+            n++;
+            sx += x, sy += y, sxx += double(x) * x, syy += double(y) * y, sxy += double(x) * y;
+        }
+    *count = n;
+    if (n == 0)
+        return 0.0;
+    const double vx = sxx / n - (sx / n) * (sx / n), vy = syy / n - (sy / n) * (sy / n);
+    const double cxy = sxy / n - (sx / n) * (sy / n);
+    return std::abs(0.5 * std::atan2(2 * cxy, vx - vy) * 180.0 / M_PI);
+}
+
+// The lines the level logs, in the order it plays them.
+const char* const kCanyonLines[] = {
+    "Banni Canyon: the canyon's heat rises",
+    "Banni Canyon: checkpoint on the ledge",
+    "Banni Canyon: checkpoint on the shelf",
+    "Banni Canyon: over the gap",
+    "Banni Canyon: out of the canyon's mouth",
+    // Card 46 for the level's three statues, card 7 for its high score.
+    "Level complete: levels ffffffff, cards 0000400000000080",
+    "BGAMESAVE_SAVEINPROGRESS -> BGAMESAVE_SAVEOK",
+};
+
+TEST(CanyonRun, TheCanyonIsPlayedByPadJourneyAndDotChainToItsMouthAndTheHighScoreEntered)
+{
+    const std::filesystem::path folder =
+        std::filesystem::path(testing::TempDir()) / ("canyon-frames-" + std::to_string(getpid()));
+    const std::filesystem::path card =
+        std::filesystem::path(testing::TempDir()) / ("canyon-card-" + std::to_string(getpid()));
+    std::filesystem::remove_all(folder);
+    std::filesystem::remove_all(card);
+    std::filesystem::create_directories(card);
+    const std::string pads = std::string(ROADS_DIR) + "/canyon.pads";
+    const ProgramRun run = RunProgram(
+        "--frames " + std::to_string(kCanyonFrames) + " --disc " + DEMO_DISC_PATH + " --dump-frames " +
+        folder.string() + " --card-slot 0:" + card.string() + " --pads " + pads +
+        DrawOnly({kCanyonGorgeFrame, kCanyonCrackleFrame, kCanyonJourneyFrame, kCanyonBarAlongFrame,
+                  kCanyonBarAcrossFrame, kCanyonRideFrame, kCanyonMouthFrame, kCanyonInitialsFrame,
+                  kCanyonPageFrame}));
+    EXPECT_EQ(run.status, 0) << run.output;
+    EXPECT_NE(run.output.find("End of program"), std::string::npos) << run.output;
+    EXPECT_EQ(run.output.find("not on the disc"), std::string::npos) << run.output;
+    ExpectOnlyKernelWarnings(run.output);
+    size_t at = 0;
+    for (const char* line : kCanyonLines) {
+        const size_t found = run.output.find(line, at);
+        ASSERT_NE(found, std::string::npos) << "\"" << line << "\" in its turn\n" << run.output;
+        at = found;
+    }
+    // The rows of the save's high-score tables are a score (4 bytes, most
+    // significant first) and three initials: 7,610 = 0x1dba for "ACE".
+    std::ifstream options(card / "OPTZRK5", std::ios::binary);
+    const std::string bytes((std::istreambuf_iterator<char>(options)), std::istreambuf_iterator<char>());
+    EXPECT_NE(bytes.find(std::string("\0\0\x1d\xba" "ACE", 7)), std::string::npos) << "ACE's 7,610 on the card";
+
+    // The Gorge: the level's own sky and gravel, the banded walls either
+    // side rising into the strip of sky, the hero at his start.
+    const std::vector<uint8_t> gorge = ReadDumpedFrame(folder, kCanyonGorgeFrame);
+    ExpectLevelLook(gorge, "Outcasts_Outpost_2", 330, 5, 100, 420);
+    EXPECT_GT(FramePixels(gorge, 0, 512, 250, 448, CanyonGravel), 60000) << "the Gorge's gravel";
+    EXPECT_GT(FramePixels(gorge, 0, 120, 0, 250, CanyonPurple), 3000) << "the west wall's purple bands";
+    EXPECT_GT(FramePixels(gorge, 392, 512, 0, 250, CanyonPurple), 3000) << "the east wall's purple bands";
+    EXPECT_GT(FramePixels(gorge, 170, 342, 0, 100, CanyonSky), 4000) << "the strip of sky";
+    EXPECT_EQ(FramePixels(gorge, 0, 512, 250, 448, CanyonSky), 0) << "no sky below the walls' feet";
+    EXPECT_GT(FramePixels(gorge, 200, 320, 280, 390, CanyonHero), 1000) << "the hero";
+    ExpectStoredPicture(gorge, std::filesystem::path(GULPO_TEST_DATA_DIR) / "canyon" / "gorge.png");
+
+    // The fence's crackles between its posts, west of the way; none there
+    // before its bolts start.
+    const auto fence = [&](int frame) {
+        return FramePixels(ReadDumpedFrame(folder, frame), 60, 200, 150, 260, CanyonCrackle);
+    };
+    EXPECT_GT(fence(kCanyonCrackleFrame), 20) << "the fence crackling";
+    EXPECT_EQ(fence(kCanyonGorgeFrame), 0) << "the fence still";
+
+    // The journey and the ride: the hero in mid-picture with nothing but
+    // the chasm's dust below him, the floor he is bound for ahead.
+    for (const int frame : {kCanyonJourneyFrame, kCanyonRideFrame}) {
+        const std::vector<uint8_t> flying = ReadDumpedFrame(folder, frame);
+        EXPECT_GT(FramePixels(flying, 180, 360, 180, 320, CanyonHero), 1000) << frame << ": the hero";
+        EXPECT_LT(FramePixels(flying, 120, 390, 300, 360, CanyonGravel), 200) << frame << ": below him the chasm";
+        EXPECT_GT(FramePixels(flying, 120, 390, 120, 260, CanyonGravel), 8000) << frame << ": the floor ahead";
+    }
+    ExpectStoredPicture(ReadDumpedFrame(folder, kCanyonRideFrame),
+                        std::filesystem::path(GULPO_TEST_DATA_DIR) / "canyon" / "ride.png");
+
+    // The bar east of the way on the Ledge turns: along the way (steep in
+    // the picture), then 40 frames, 60 degrees, later nearly across it.
+    int along = 0, across = 0;
+    const double alongAngle =
+        PixelsAxis(ReadDumpedFrame(folder, kCanyonBarAlongFrame), 290, 512, 240, 380, CanyonBar, &along);
+    const double acrossAngle =
+        PixelsAxis(ReadDumpedFrame(folder, kCanyonBarAcrossFrame), 290, 512, 240, 380, CanyonBar, &across);
+    EXPECT_GT(along, 1500) << "the bar";
+    EXPECT_GT(across, 1500) << "the bar";
+    EXPECT_GT(alongAngle, 55.0) << "the bar along the way";
+    EXPECT_LT(acrossAngle, 30.0) << "the bar turned across it";
+
+    // The mouth's gravel under the hero as he takes the last statue, the
+    // sky opening over it.
+    const std::vector<uint8_t> mouth = ReadDumpedFrame(folder, kCanyonMouthFrame);
+    EXPECT_GT(FramePixels(mouth, 0, 512, 260, 448, CanyonGravel), 50000) << "the mouth's floor";
+    EXPECT_GT(FramePixels(mouth, 100, 412, 0, 200, CanyonSky), 40000) << "the open sky";
+
+    // The initials entry's text over the level, then the page's buttons.
+    const std::vector<uint8_t> initials = ReadDumpedFrame(folder, kCanyonInitialsFrame);
+    EXPECT_GT(FramePixels(initials, 120, 260, 120, 190, CanyonWhite), 120) << "the score's place";
+    const std::vector<uint8_t> page = ReadDumpedFrame(folder, kCanyonPageFrame);
+    EXPECT_GT(FramePixels(page, 0, 256, 224, 448, CanyonButtonEdge), 1500) << "the page's buttons";
+    std::filesystem::remove_all(folder);
+    std::filesystem::remove_all(card);
+}
+
+}   // namespace
