@@ -4,12 +4,13 @@
 // blue sky, an electrified fence crackling beside the way; the bounce pad's
 // journey carries the hero over the chasm onto the Ledge, where a bar turns
 // about its middle; the crystal wakes the dot-chain machine and he rides its
-// chain over the second chasm onto the Shelf, jumps the Ribs' gap and walks
-// out of the canyon's mouth, which ends the level. His three silver
-// statues' points place his score tenth in the level's table: he enters
-// "ACE", the high scores are saved with the options on the card and the
-// end-of-level page shows. Each stage is checked where it shows, by the
-// program's log and the pixels of its frames.
+// chain over the second chasm onto the Shelf, walks between its spikes,
+// jumps the Ribs' gap and walks out of the canyon's mouth, which ends the
+// level. His three silver statues' points place his score tenth in the
+// level's table: he enters "ACE", the high scores are saved with the
+// options on the card and the end-of-level page shows. Each stage is
+// checked where it shows, by the program's log and the pixels of its
+// frames.
 #include <gtest/gtest.h>
 
 #include <unistd.h>
@@ -34,6 +35,8 @@ constexpr int kCanyonJourneyFrame = 2420;    // the pad's journey: over the firs
 constexpr int kCanyonBarAlongFrame = 2560;   // the Ledge's bar turned along the way
 constexpr int kCanyonBarAcrossFrame = 2600;  // a sixth of a turn later, nearly across it
 constexpr int kCanyonRideFrame = 2780;       // riding the dot chain over the second chasm
+constexpr int kCanyonEastSpikesFrame = 2860; // on the Shelf: the east spikes out, the west ones in
+constexpr int kCanyonWestSpikesFrame = 2900; // 40 frames on: the west spikes out, the east ones in
 constexpr int kCanyonMouthFrame = 3200;      // the last statue taken at the mouth
 constexpr int kCanyonInitialsFrame = 3300;   // the initials entry: "10th - 7610"
 constexpr int kCanyonPageFrame = 3990;       // the end-of-level page
@@ -43,13 +46,15 @@ constexpr int kCanyonPageFrame = 3990;       // the end-of-level page
 // ambient light them); the walls' purple bands (116, 54, 98) and
 // (134, 76, 112), darker on the east wall's shaded face; the deep blue sky
 // (20, 34, 118) at the strip's top; the fence's pale blue crackles, added
-// over the red rock near white; the bar's dark wood; the panel's white text;
+// over the red rock near white; the spikes' grey iron (73, 44, 40) in the
+// red light; the bar's dark wood; the panel's white text;
 // the end-of-level page's buttons' frame (121, 170, 55).
 bool CanyonHero(int r, int g, int b) { return r >= 200 && g >= 200 && b <= 160; }
 bool CanyonGravel(int r, int g, int b) { return r >= 70 && r <= 170 && g * 2 < r && b * 2 < r + 20 && b < 60; }
 bool CanyonPurple(int r, int g, int b) { return b > g + 8 && b > 40 && r > b && r < 160; }
 bool CanyonSky(int r, int g, int b) { return b > 110 && b > r + 80 && b > g + 60; }
 bool CanyonCrackle(int r, int g, int b) { return r > 240 && g > 180 && b > 180; }
+bool CanyonSpikes(int r, int g, int b) { return r >= 60 && r <= 100 && g >= 38 && b >= 34 && g * 2 > r + 10; }
 bool CanyonBar(int r, int g, int b) { return r > 40 && r < 90 && g < 60 && b < 40 && r > g + 15; }
 bool CanyonWhite(int r, int g, int b) { return r > 200 && g > 200 && b > 200; }
 bool CanyonButtonEdge(int r, int g, int b) { return r > 100 && r < 140 && g > 150 && b < 80; }
@@ -104,7 +109,8 @@ TEST(CanyonRun, TheCanyonIsPlayedByPadJourneyAndDotChainToItsMouthAndTheHighScor
         "--frames " + std::to_string(kCanyonFrames) + " --disc " + DEMO_DISC_PATH + " --dump-frames " +
         folder.string() + " --card-slot 0:" + card.string() + " --pads " + pads +
         DrawOnly({kCanyonGorgeFrame, kCanyonCrackleFrame, kCanyonJourneyFrame, kCanyonBarAlongFrame,
-                  kCanyonBarAcrossFrame, kCanyonRideFrame, kCanyonMouthFrame, kCanyonInitialsFrame,
+                  kCanyonBarAcrossFrame, kCanyonRideFrame, kCanyonEastSpikesFrame, kCanyonWestSpikesFrame,
+                  kCanyonMouthFrame, kCanyonInitialsFrame,
                   kCanyonPageFrame}));
     EXPECT_EQ(run.status, 0) << run.output;
     EXPECT_NE(run.output.find("End of program"), std::string::npos) << run.output;
@@ -164,6 +170,15 @@ TEST(CanyonRun, TheCanyonIsPlayedByPadJourneyAndDotChainToItsMouthAndTheHighScor
     EXPECT_GT(across, 1500) << "the bar";
     EXPECT_GT(alongAngle, 55.0) << "the bar along the way";
     EXPECT_LT(acrossAngle, 30.0) << "the bar turned across it";
+
+    // The Shelf's spikes either side of the way, out of step: the east strip
+    // out (right of the way) while the west one is down, then the other way.
+    const std::vector<uint8_t> eastOut = ReadDumpedFrame(folder, kCanyonEastSpikesFrame);
+    const std::vector<uint8_t> westOut = ReadDumpedFrame(folder, kCanyonWestSpikesFrame);
+    EXPECT_GT(FramePixels(eastOut, 300, 460, 300, 360, CanyonSpikes), 400) << "the east spikes out";
+    EXPECT_LT(FramePixels(eastOut, 100, 240, 250, 320, CanyonSpikes), 300) << "the west spikes in";
+    EXPECT_GT(FramePixels(westOut, 100, 240, 250, 320, CanyonSpikes), 400) << "the west spikes out";
+    EXPECT_LT(FramePixels(westOut, 300, 460, 300, 360, CanyonSpikes), 200) << "the east spikes in";
 
     // The mouth's gravel under the hero as he takes the last statue, the
     // sky opening over it.
