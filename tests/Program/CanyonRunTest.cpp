@@ -4,9 +4,9 @@
 // blue sky, an electrified fence crackling beside the way; the bounce pad's
 // journey carries the hero over the chasm onto the Ledge, where a bar turns
 // about its middle; the crystal wakes the dot-chain machine and he rides its
-// chain over the second chasm onto the Shelf, walks between its spikes,
-// jumps the Ribs' gap and walks out of the canyon's mouth, which ends the
-// level. His three silver statues' points place his score tenth in the
+// chain over the second chasm onto the Shelf, walks between its spikes
+// and over the switch that raises a span into the Ribs' gap, jumps the gap
+// and walks out of the canyon's mouth, which ends the level. His three silver statues' points place his score tenth in the
 // level's table: he enters "ACE", the high scores are saved with the
 // options on the card and the end-of-level page shows. Each stage is
 // checked where it shows, by the program's log and the pixels of its
@@ -37,6 +37,8 @@ constexpr int kCanyonBarAcrossFrame = 2600;  // a sixth of a turn later, nearly 
 constexpr int kCanyonRideFrame = 2780;       // riding the dot chain over the second chasm
 constexpr int kCanyonEastSpikesFrame = 2860; // on the Shelf: the east spikes out, the west ones in
 constexpr int kCanyonWestSpikesFrame = 2900; // 40 frames on: the west spikes out, the east ones in
+constexpr int kCanyonSwitchFrame = 2920;     // the switch ahead on the way, the Ribs' gap open
+constexpr int kCanyonSpanFrame = 3040;       // the switch pressed: the span raised in the gap
 constexpr int kCanyonMouthFrame = 3200;      // the last statue taken at the mouth
 constexpr int kCanyonInitialsFrame = 3300;   // the initials entry: "10th - 7610"
 constexpr int kCanyonPageFrame = 3990;       // the end-of-level page
@@ -47,7 +49,8 @@ constexpr int kCanyonPageFrame = 3990;       // the end-of-level page
 // (134, 76, 112), darker on the east wall's shaded face; the deep blue sky
 // (20, 34, 118) at the strip's top; the fence's pale blue crackles, added
 // over the red rock near white; the spikes' grey iron (73, 44, 40) in the
-// red light; the bar's dark wood; the panel's white text;
+// red light; the switch's red pad (109, 16, 11); the span's sandstone
+// (150, 85, 53); the bar's dark wood; the panel's white text;
 // the end-of-level page's buttons' frame (121, 170, 55).
 bool CanyonHero(int r, int g, int b) { return r >= 200 && g >= 200 && b <= 160; }
 bool CanyonGravel(int r, int g, int b) { return r >= 70 && r <= 170 && g * 2 < r && b * 2 < r + 20 && b < 60; }
@@ -55,6 +58,8 @@ bool CanyonPurple(int r, int g, int b) { return b > g + 8 && b > 40 && r > b && 
 bool CanyonSky(int r, int g, int b) { return b > 110 && b > r + 80 && b > g + 60; }
 bool CanyonCrackle(int r, int g, int b) { return r > 240 && g > 180 && b > 180; }
 bool CanyonSpikes(int r, int g, int b) { return r >= 60 && r <= 100 && g >= 38 && b >= 34 && g * 2 > r + 10; }
+bool CanyonSwitch(int r, int g, int b) { return r > 90 && g < 25 && b < 20; }
+bool CanyonSpan(int r, int g, int b) { return r >= 140 && r <= 160 && g >= 78 && g <= 92 && b >= 45 && b <= 60; }
 bool CanyonBar(int r, int g, int b) { return r > 40 && r < 90 && g < 60 && b < 40 && r > g + 15; }
 bool CanyonWhite(int r, int g, int b) { return r > 200 && g > 200 && b > 200; }
 bool CanyonButtonEdge(int r, int g, int b) { return r > 100 && r < 140 && g > 150 && b < 80; }
@@ -88,6 +93,7 @@ const char* const kCanyonLines[] = {
     "Banni Canyon: the canyon's heat rises",
     "Banni Canyon: checkpoint on the ledge",
     "Banni Canyon: checkpoint on the shelf",
+    "Banni Canyon: the switch raises the span",
     "Banni Canyon: over the gap",
     "Banni Canyon: out of the canyon's mouth",
     // Card 46 for the level's three statues, card 7 for its high score.
@@ -110,7 +116,7 @@ TEST(CanyonRun, TheCanyonIsPlayedByPadJourneyAndDotChainToItsMouthAndTheHighScor
         folder.string() + " --card-slot 0:" + card.string() + " --pads " + pads +
         DrawOnly({kCanyonGorgeFrame, kCanyonCrackleFrame, kCanyonJourneyFrame, kCanyonBarAlongFrame,
                   kCanyonBarAcrossFrame, kCanyonRideFrame, kCanyonEastSpikesFrame, kCanyonWestSpikesFrame,
-                  kCanyonMouthFrame, kCanyonInitialsFrame,
+                  kCanyonSwitchFrame, kCanyonSpanFrame, kCanyonMouthFrame, kCanyonInitialsFrame,
                   kCanyonPageFrame}));
     EXPECT_EQ(run.status, 0) << run.output;
     EXPECT_NE(run.output.find("End of program"), std::string::npos) << run.output;
@@ -179,6 +185,14 @@ TEST(CanyonRun, TheCanyonIsPlayedByPadJourneyAndDotChainToItsMouthAndTheHighScor
     EXPECT_LT(FramePixels(eastOut, 100, 240, 250, 320, CanyonSpikes), 300) << "the west spikes in";
     EXPECT_GT(FramePixels(westOut, 100, 240, 250, 320, CanyonSpikes), 400) << "the west spikes out";
     EXPECT_LT(FramePixels(westOut, 300, 460, 300, 360, CanyonSpikes), 200) << "the east spikes in";
+
+    // The switch ahead on the way, no span in the Ribs' gap beyond it; the
+    // hero walks over it, and the span, risen, fills the gap.
+    const std::vector<uint8_t> before = ReadDumpedFrame(folder, kCanyonSwitchFrame);
+    EXPECT_GT(FramePixels(before, 240, 295, 262, 290, CanyonSwitch), 500) << "the switch";
+    EXPECT_EQ(FramePixels(before, 0, 512, 150, 260, CanyonSpan), 0) << "the span sunk";
+    EXPECT_GT(FramePixels(ReadDumpedFrame(folder, kCanyonSpanFrame), 200, 330, 235, 270, CanyonSpan), 2000)
+        << "the span raised";
 
     // The mouth's gravel under the hero as he takes the last statue, the
     // sky opening over it.
