@@ -13,8 +13,6 @@
 // frames.
 #include <gtest/gtest.h>
 
-#include <unistd.h>
-
 #include <cmath>
 #include <filesystem>
 #include <fstream>
@@ -50,7 +48,7 @@ constexpr int kCanyonPageFrame = 3990;       // the end-of-level page
 // (20, 34, 118) at the strip's top; the fence's pale blue crackles, added
 // over the red rock near white; the spikes' grey iron (73, 44, 40) in the
 // red light; the switch's red pad (109, 16, 11); the span's sandstone
-// (150, 85, 53); the bar's dark wood; the panel's white text;
+// (150, 85, 53); the chain machine's dark green; the bar's dark wood; the panel's white text;
 // the end-of-level page's buttons' frame (121, 170, 55).
 bool CanyonHero(int r, int g, int b) { return r >= 200 && g >= 200 && b <= 160; }
 bool CanyonGravel(int r, int g, int b) { return r >= 70 && r <= 170 && g * 2 < r && b * 2 < r + 20 && b < 60; }
@@ -60,6 +58,7 @@ bool CanyonCrackle(int r, int g, int b) { return r > 240 && g > 180 && b > 180; 
 bool CanyonSpikes(int r, int g, int b) { return r >= 60 && r <= 100 && g >= 38 && b >= 34 && g * 2 > r + 10; }
 bool CanyonSwitch(int r, int g, int b) { return r > 90 && g < 25 && b < 20; }
 bool CanyonSpan(int r, int g, int b) { return r >= 140 && r <= 160 && g >= 78 && g <= 92 && b >= 45 && b <= 60; }
+bool CanyonMachine(int r, int g, int b) { return g > r + 10 && g > b + 10 && g >= 35 && r < 40; }
 bool CanyonBar(int r, int g, int b) { return r > 40 && r < 90 && g < 60 && b < 40 && r > g + 15; }
 bool CanyonWhite(int r, int g, int b) { return r > 200 && g > 200 && b > 200; }
 bool CanyonButtonEdge(int r, int g, int b) { return r > 100 && r < 140 && g > 150 && b < 80; }
@@ -103,21 +102,14 @@ const char* const kCanyonLines[] = {
 
 TEST(CanyonRun, TheCanyonIsPlayedByPadJourneyAndDotChainToItsMouthAndTheHighScoreEntered)
 {
-    const std::filesystem::path folder =
-        std::filesystem::path(testing::TempDir()) / ("canyon-frames-" + std::to_string(getpid()));
-    const std::filesystem::path card =
-        std::filesystem::path(testing::TempDir()) / ("canyon-card-" + std::to_string(getpid()));
-    std::filesystem::remove_all(folder);
-    std::filesystem::remove_all(card);
-    std::filesystem::create_directories(card);
-    const std::string pads = std::string(ROADS_DIR) + "/canyon.pads";
-    const ProgramRun run = RunProgram(
-        "--frames " + std::to_string(kCanyonFrames) + " --disc " + DEMO_DISC_PATH + " --dump-frames " +
-        folder.string() + " --card-slot 0:" + card.string() + " --pads " + pads +
-        DrawOnly({kCanyonGorgeFrame, kCanyonCrackleFrame, kCanyonJourneyFrame, kCanyonBarAlongFrame,
-                  kCanyonBarAcrossFrame, kCanyonRideFrame, kCanyonEastSpikesFrame, kCanyonWestSpikesFrame,
-                  kCanyonSwitchFrame, kCanyonSpanFrame, kCanyonMouthFrame, kCanyonInitialsFrame,
-                  kCanyonPageFrame}));
+    const RoadRun road("canyon", kCanyonFrames,
+                          {kCanyonGorgeFrame, kCanyonCrackleFrame, kCanyonJourneyFrame, kCanyonBarAlongFrame,
+                           kCanyonBarAcrossFrame, kCanyonRideFrame, kCanyonEastSpikesFrame, kCanyonWestSpikesFrame,
+                           kCanyonSwitchFrame, kCanyonSpanFrame, kCanyonMouthFrame, kCanyonInitialsFrame,
+                           kCanyonPageFrame});
+    const ProgramRun& run = road.run;
+    const std::filesystem::path& folder = road.folder;
+    const std::filesystem::path& card = road.card;
     EXPECT_EQ(run.status, 0) << run.output;
     EXPECT_NE(run.output.find("End of program"), std::string::npos) << run.output;
     EXPECT_EQ(run.output.find("not on the disc"), std::string::npos) << run.output;
@@ -205,8 +197,31 @@ TEST(CanyonRun, TheCanyonIsPlayedByPadJourneyAndDotChainToItsMouthAndTheHighScor
     EXPECT_GT(FramePixels(initials, 120, 260, 120, 190, CanyonWhite), 120) << "the score's place";
     const std::vector<uint8_t> page = ReadDumpedFrame(folder, kCanyonPageFrame);
     EXPECT_GT(FramePixels(page, 0, 256, 224, 448, CanyonButtonEdge), 1500) << "the page's buttons";
-    std::filesystem::remove_all(folder);
-    std::filesystem::remove_all(card);
+}
+
+// The hero walks off the Ledge's far edge, west of the dot chain: the
+// death-drop plane takes a life and the level reloads at the Ledge's
+// checkpoint, where he stands facing north up the way: the chain machine
+// left of it, the turning bar right of it (facing south he would see the
+// Gorge and neither).
+TEST(CanyonRun, AFallIntoTheChasmReloadsTheLedgesCheckpointFacingUpTheWay)
+{
+    constexpr int kFallFrames = 3400;
+    constexpr int kBackFrame = 3390;
+    const RoadRun road("canyon-fall", kFallFrames, {kBackFrame});
+    const ProgramRun& run = road.run;
+    EXPECT_EQ(run.status, 0) << run.output;
+    const size_t saved = run.output.find("Checkpoint saved at LedgePoint");
+    ASSERT_NE(saved, std::string::npos) << run.output;
+    EXPECT_NE(run.output.find("Checkpoint loaded: Gulpo at 0 0 1700, lives 3", saved), std::string::npos)
+        << run.output;
+    EXPECT_EQ(run.output.find("checkpoint on the shelf"), std::string::npos) << "no ride over the chasm";
+    ExpectOnlyKernelWarnings(run.output);
+
+    const std::vector<uint8_t> back = ReadDumpedFrame(road.folder, kBackFrame);
+    EXPECT_GT(FramePixels(back, 0, 256, 100, 260, CanyonMachine), 1500) << "the machine on the left";
+    EXPECT_GT(FramePixels(back, 256, 512, 150, 300, CanyonBar), 2000) << "the bar on the right";
+    EXPECT_GT(FramePixels(back, 200, 320, 240, 360, CanyonHero), 1000) << "the hero";
 }
 
 }   // namespace
