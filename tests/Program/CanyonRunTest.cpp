@@ -6,7 +6,8 @@
 // about its middle; the crystal wakes the dot-chain machine and he rides its
 // chain over the second chasm onto the Shelf, walks between its spikes
 // and over the switch that raises a span into the Ribs' gap, jumps the gap
-// and walks out of the canyon's mouth, which ends the level. His three silver statues' points place his score tenth in the
+// and walks between two puffing fungi out of the canyon's mouth, which
+// ends the level. His three silver statues' points place his score tenth in the
 // level's table: he enters "ACE", the high scores are saved with the
 // options on the card and the end-of-level page shows. Each stage is
 // checked where it shows, by the program's log and the pixels of its
@@ -37,6 +38,7 @@ constexpr int kCanyonEastSpikesFrame = 2860; // on the Shelf: the east spikes ou
 constexpr int kCanyonWestSpikesFrame = 2900; // 40 frames on: the west spikes out, the east ones in
 constexpr int kCanyonSwitchFrame = 2920;     // the switch ahead on the way, the Ribs' gap open
 constexpr int kCanyonSpanFrame = 3040;       // the switch pressed: the span raised in the gap
+constexpr int kCanyonFungiFrame = 3140;      // the Mouth's fungi either side, the east one puffing
 constexpr int kCanyonMouthFrame = 3200;      // the last statue taken at the mouth
 constexpr int kCanyonInitialsFrame = 3300;   // the initials entry: "10th - 7610"
 constexpr int kCanyonPageFrame = 3990;       // the end-of-level page
@@ -48,7 +50,8 @@ constexpr int kCanyonPageFrame = 3990;       // the end-of-level page
 // (20, 34, 118) at the strip's top; the fence's pale blue crackles, added
 // over the red rock near white; the spikes' grey iron (73, 44, 40) in the
 // red light; the switch's red pad (109, 16, 11); the span's sandstone
-// (150, 85, 53); the chain machine's dark green; the bar's dark wood; the panel's white text;
+// (150, 85, 53); the fungi's crimson caps (89, 12, 32) and (97, 24, 69);
+// the chain machine's dark green; the bar's dark wood; the panel's white text;
 // the end-of-level page's buttons' frame (121, 170, 55).
 bool CanyonHero(int r, int g, int b) { return r >= 200 && g >= 200 && b <= 160; }
 bool CanyonGravel(int r, int g, int b) { return r >= 70 && r <= 170 && g * 2 < r && b * 2 < r + 20 && b < 60; }
@@ -59,6 +62,7 @@ bool CanyonSpikes(int r, int g, int b) { return r >= 60 && r <= 100 && g >= 38 &
 bool CanyonSwitch(int r, int g, int b) { return r > 90 && g < 25 && b < 20; }
 bool CanyonSpan(int r, int g, int b) { return r >= 140 && r <= 160 && g >= 78 && g <= 92 && b >= 45 && b <= 60; }
 bool CanyonMachine(int r, int g, int b) { return g > r + 10 && g > b + 10 && g >= 35 && r < 40; }
+bool CanyonFungus(int r, int g, int b) { return r >= 80 && r <= 105 && g <= 26 && b >= 28 && b <= 75; }
 bool CanyonBar(int r, int g, int b) { return r > 40 && r < 90 && g < 60 && b < 40 && r > g + 15; }
 bool CanyonWhite(int r, int g, int b) { return r > 200 && g > 200 && b > 200; }
 bool CanyonButtonEdge(int r, int g, int b) { return r > 100 && r < 140 && g > 150 && b < 80; }
@@ -105,7 +109,7 @@ TEST(CanyonRun, TheCanyonIsPlayedByPadJourneyAndDotChainToItsMouthAndTheHighScor
     const RoadRun road("canyon", kCanyonFrames,
                           {kCanyonGorgeFrame, kCanyonCrackleFrame, kCanyonJourneyFrame, kCanyonBarAlongFrame,
                            kCanyonBarAcrossFrame, kCanyonRideFrame, kCanyonEastSpikesFrame, kCanyonWestSpikesFrame,
-                           kCanyonSwitchFrame, kCanyonSpanFrame, kCanyonMouthFrame, kCanyonInitialsFrame,
+                           kCanyonSwitchFrame, kCanyonSpanFrame, kCanyonFungiFrame, kCanyonMouthFrame, kCanyonInitialsFrame,
                            kCanyonPageFrame});
     const ProgramRun& run = road.run;
     const std::filesystem::path& folder = road.folder;
@@ -185,6 +189,13 @@ TEST(CanyonRun, TheCanyonIsPlayedByPadJourneyAndDotChainToItsMouthAndTheHighScor
     EXPECT_EQ(FramePixels(before, 0, 512, 150, 260, CanyonSpan), 0) << "the span sunk";
     EXPECT_GT(FramePixels(ReadDumpedFrame(folder, kCanyonSpanFrame), 200, 330, 235, 270, CanyonSpan), 2000)
         << "the span raised";
+
+    // The Mouth's fungi either side of the way, the east one's spore clouds
+    // rising white over it against the sky.
+    const std::vector<uint8_t> fungi = ReadDumpedFrame(folder, kCanyonFungiFrame);
+    EXPECT_GT(FramePixels(fungi, 140, 200, 240, 275, CanyonFungus), 400) << "the west fungus";
+    EXPECT_GT(FramePixels(fungi, 370, 430, 250, 285, CanyonFungus), 400) << "the east fungus";
+    EXPECT_GT(FramePixels(fungi, 370, 440, 150, 255, CanyonWhite), 150) << "the east fungus's spores";
 
     // The mouth's gravel under the hero as he takes the last statue, the
     // sky opening over it.
