@@ -1,6 +1,7 @@
 // Runs the program with arguments and gathers what it printed.
 #pragma once
 #include <sys/wait.h>
+#include <unistd.h>
 
 #include <gtest/gtest.h>
 
@@ -167,3 +168,27 @@ inline void ExpectStoredPicture(const std::vector<uint8_t>& rgba, const std::fil
     }
     EXPECT_EQ(bad, 0) << path.filename() << ": worst difference " << worst;
 }
+
+// One run of the program over the road data/NAME.pads from an empty card
+// folder, drawing and dumping only the frames given; its frames' and card's
+// folders go when it does.
+struct RoadRun {
+    RoadRun(const std::string& road, int frames, std::initializer_list<FrameRange> drawn)
+        : folder(std::filesystem::path(testing::TempDir()) / (road + "-frames-" + std::to_string(getpid()))),
+          card(std::filesystem::path(testing::TempDir()) / (road + "-card-" + std::to_string(getpid())))
+    {
+        std::filesystem::remove_all(folder);
+        std::filesystem::remove_all(card);
+        std::filesystem::create_directories(card);
+        const std::string pads = (std::filesystem::path(ROADS_DIR) / (road + ".pads")).string();
+        run = RunProgram("--frames " + std::to_string(frames) + " --disc " + DEMO_DISC_PATH + " --card-slot 0:" +
+                         card.string() + " --dump-frames " + folder.string() + " --pads " + pads + DrawOnly(drawn));
+    }
+    ~RoadRun()
+    {
+        std::filesystem::remove_all(folder);
+        std::filesystem::remove_all(card);
+    }
+    std::filesystem::path folder, card;
+    ProgramRun run;
+};

@@ -13,8 +13,6 @@
 // facing the rift.
 #include <gtest/gtest.h>
 
-#include <unistd.h>
-
 #include <cstdlib>
 #include <filesystem>
 #include <string>
@@ -61,33 +59,9 @@ bool ValeStar(const uint8_t* p) { return p[0] > 200 && p[1] > 180 && p[2] < 130;
 // The page's buttons' frame at full light: (121, 170, 55).
 bool ValeButtonEdge(const uint8_t* p) { return p[0] > 100 && p[0] < 140 && p[1] > 150 && p[2] < 80; }
 
-// One run of the program over a road of the vale (a pad script beside the demo road's) on an empty card folder,
-// drawing only the frames given; the folders go with it.
-struct ValeRoad {
-    ValeRoad(const std::string& road, int frames, std::initializer_list<FrameRange> drawn)
-        : folder(std::filesystem::path(testing::TempDir()) / (road + "-frames-" + std::to_string(getpid()))),
-          card(std::filesystem::path(testing::TempDir()) / (road + "-card-" + std::to_string(getpid())))
-    {
-        std::filesystem::remove_all(folder);
-        std::filesystem::remove_all(card);
-        std::filesystem::create_directories(card);
-        const std::string pads =
-            (std::filesystem::path(DEMO_ROAD_PAD_SCRIPT).parent_path() / (road + ".pads")).string();
-        run = RunProgram("--frames " + std::to_string(frames) + " --disc " + DEMO_DISC_PATH + " --card-slot 0:" +
-                         card.string() + " --dump-frames " + folder.string() + " --pads " + pads + DrawOnly(drawn));
-    }
-    ~ValeRoad()
-    {
-        std::filesystem::remove_all(folder);
-        std::filesystem::remove_all(card);
-    }
-    std::filesystem::path folder, card;
-    ProgramRun run;
-};
-
 TEST(ValeRun, TheOrangeGhostCrossesTheRiftBoosAndRaisesTheBridgeAndTheHeroEndsTheLevel)
 {
-    const ValeRoad road("vale", kValeFrames,
+    const RoadRun road("vale", kValeFrames,
                         {kValeMeadowFrame, kValeGhostFrame, kValeBooFrame, kValeUberFrame, kValeVanishFrame,
                          kValeHauntFrame, kValePageFrame});
     const ProgramRun& run = road.run;
@@ -175,7 +149,7 @@ TEST(ValeRun, AFallIntoTheRiftReloadsTheCheckpointFacingTheRift)
 {
     constexpr int kFallFrames = 2800;
     constexpr int kBackFrame = 2790;
-    const ValeRoad road("vale-fall", kFallFrames, {kBackFrame});
+    const RoadRun road("vale-fall", kFallFrames, {kBackFrame});
     const ProgramRun& run = road.run;
     EXPECT_EQ(run.status, 0) << run.output;
     const size_t saved = run.output.find("Checkpoint saved at RiftPoint");
