@@ -133,7 +133,7 @@ TEST(CanyonRun, TheCanyonIsPlayedByPadJourneyAndDotChainToItsMouthAndTheHighScor
     // The Gorge: the level's own sky and gravel, the banded walls either
     // side rising into the strip of sky, the hero at his start.
     const std::vector<uint8_t> gorge = ReadDumpedFrame(folder, kCanyonGorgeFrame);
-    ExpectLevelLook(gorge, "Outcasts_Outpost_2", 330, 5, 100, 420);
+    ExpectLevelLook(gorge, "Outcasts_Outpost_2", 330, 5, 256, 430);
     EXPECT_GT(FramePixels(gorge, 0, 512, 250, 448, CanyonGravel), 60000) << "the Gorge's gravel";
     EXPECT_GT(FramePixels(gorge, 0, 120, 0, 250, CanyonPurple), 3000) << "the west wall's purple bands";
     EXPECT_GT(FramePixels(gorge, 392, 512, 0, 250, CanyonPurple), 3000) << "the east wall's purple bands";
