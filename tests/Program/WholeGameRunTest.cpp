@@ -4,7 +4,7 @@
 // the next row asked for from its end-of-level page, as far as the rows on
 // the demo disc go. It draws no frame: each row is checked by what the game
 // logs, in order, and the run ends cleanly with no warning beyond the
-// kernel's start-up lines.
+// kernel's start-up lines. The run is long, so the sanitizer build skips it.
 #include <gtest/gtest.h>
 
 #include <unistd.h>
@@ -15,9 +15,17 @@
 #include "ProgramRun.h"
 #include "TestPaths.h"
 
+#if defined(__SANITIZE_ADDRESS__)
+#define WHOLEGAME_RUN_SANITIZED 1
+#elif defined(__has_feature)
+#if __has_feature(address_sanitizer)
+#define WHOLEGAME_RUN_SANITIZED 1
+#endif
+#endif
+
 namespace {
 
-constexpr int kWholeGameFrames = 4800;   // past the last row's "Next level" (4120) and its load
+constexpr int kWholeGameFrames = 6900;   // past the lab's end and the front end's message (6700)
 
 // The rows the road plays, in order: the line a row's level logs once it plays, and its world.
 const struct {
@@ -25,13 +33,18 @@ const struct {
     const char* world;
 } kRowsPlayed[] = {
     {"Zarvos Pit: the crates are falling", "Zarvos_Pit"},
+    {"Banni Wastelands: the wastes shimmer", "Outcasts_Outpost_1"},
+    {"Vezez's Lab: the engine is humming", "CutsceneTest2"},
 };
-// The line the row after the last one the road plays logs once its level starts, from that row's
-// end-of-level page.
-constexpr const char* kNextRowPlaying = "Banni Wastelands: the wastes shimmer";
+// The row after the last one the road plays, as the game asks for it once that row's level is over: not
+// on the demo disc yet, so the game says it cannot be loaded and goes back to the front end.
+constexpr const char* kNextRowAskedFor = "level 'The Spectral Cliffs' (world 'Spectral_Realm_1')";
 
 TEST(WholeGameRun, EachRowPlaysToItsEndAndTheNextRowIsAskedFor)
 {
+#if defined(WHOLEGAME_RUN_SANITIZED)
+    GTEST_SKIP() << "the whole game's run is left to the normal build";
+#endif
     const std::filesystem::path card =
         std::filesystem::path(testing::TempDir()) / ("wholegame-card-" + std::to_string(getpid()));
     std::filesystem::remove_all(card);
@@ -55,7 +68,7 @@ TEST(WholeGameRun, EachRowPlaysToItsEndAndTheNextRowIsAskedFor)
         EXPECT_EQ(log.find(row.playing, playing + 1), std::string::npos) << "played once";
         at = complete;
     }
-    EXPECT_NE(log.find(kNextRowPlaying, at), std::string::npos) << "the next row did not start\n" << log;
+    EXPECT_NE(log.find(kNextRowAskedFor, at), std::string::npos) << "the next row was not asked for\n" << log;
     // On without a save: nothing written to the card beyond its own record.
     for (const auto& entry : std::filesystem::directory_iterator(card))
         EXPECT_EQ(entry.path().filename().string()[0], '.') << entry.path();
