@@ -1,8 +1,8 @@
 // The whole game's road as the program plays it: data/wholegame.pads on an
 // empty card folder, from the boot through a new game into each row of the
 // level table in order, each played to its end, its level completed and
-// the next row asked for from its end-of-level page, as far as the rows on
-// the demo disc go. It draws no frame: each row is checked by what the game
+// the next row asked for from its end-of-level page, as far as the road
+// goes. It draws no frame: each row is checked by what the game
 // logs, in order, and the run ends cleanly with no warning beyond the
 // kernel's start-up lines. The run is long, so the sanitizer build skips it.
 #include <gtest/gtest.h>
@@ -25,7 +25,7 @@
 
 namespace {
 
-constexpr int kWholeGameFrames = 6900;   // past the lab's end and the front end's message (6700)
+constexpr int kWholeGameFrames = 15500;   // past the last row's "Next level" (15360) and the next row's fade-up
 
 // The rows the road plays, in order: the line a row's level logs once it plays, and its world.
 const struct {
@@ -35,10 +35,13 @@ const struct {
     {"Zarvos Pit: the crates are falling", "Zarvos_Pit"},
     {"Banni Wastelands: the wastes shimmer", "Outcasts_Outpost_1"},
     {"Vezez's Lab: the engine is humming", "CutsceneTest2"},
+    {"Spectral Cliffs: the wind howls", "Spectral_Realm_1"},
+    {"Gogekka Central: the square wakes", "Gogekka_2"},
+    {"Spectral Vale: the mists part", "Spectral_Realm_2"},
 };
-// The row after the last one the road plays, as the game asks for it once that row's level is over: not
-// on the demo disc yet, so the game says it cannot be loaded and goes back to the front end.
-constexpr const char* kNextRowAskedFor = "level 'The Spectral Cliffs' (world 'Spectral_Realm_1')";
+// The line the row after the last one the road plays logs once its level starts, from that row's
+// end-of-level page.
+constexpr const char* kNextRowPlaying = "Zephyr Heights: the wind rises";
 
 TEST(WholeGameRun, EachRowPlaysToItsEndAndTheNextRowIsAskedFor)
 {
@@ -68,10 +71,14 @@ TEST(WholeGameRun, EachRowPlaysToItsEndAndTheNextRowIsAskedFor)
         EXPECT_EQ(log.find(row.playing, playing + 1), std::string::npos) << "played once";
         at = complete;
     }
-    EXPECT_NE(log.find(kNextRowAskedFor, at), std::string::npos) << "the next row was not asked for\n" << log;
-    // On without a save: nothing written to the card beyond its own record.
+    EXPECT_NE(log.find(kNextRowPlaying, at), std::string::npos) << "the next row did not start\n" << log;
+    // Each end-of-level page is left without a save: the card holds the one save made at Gogekka
+    // Central's save point, beside the card's own records.
+    int saves = 0;
     for (const auto& entry : std::filesystem::directory_iterator(card))
-        EXPECT_EQ(entry.path().filename().string()[0], '.') << entry.path();
+        saves += entry.path().filename().string()[0] != '.';
+    EXPECT_EQ(saves, 1);
+    EXPECT_TRUE(std::filesystem::exists(card / "ZRK5A"));
     std::filesystem::remove_all(card);
 }
 
