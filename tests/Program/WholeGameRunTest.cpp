@@ -1,10 +1,10 @@
 // The whole game's road as the program plays it: data/wholegame.pads on an
 // empty card folder, from the boot through a new game into each row of the
 // level table in order, each played to its end, its level completed and
-// the next row asked for from its end-of-level page, as far as the rows on
-// the demo disc go. It draws no frame: each row is checked by what the game
+// the next row asked for from its end-of-level page, as far as the road
+// goes. It draws no frame: each row is checked by what the game
 // logs, in order, and the run ends cleanly with no warning beyond the
-// kernel's start-up lines.
+// kernel's start-up lines. The run is long, so the sanitizer build skips it.
 #include <gtest/gtest.h>
 
 #include <unistd.h>
@@ -15,9 +15,17 @@
 #include "ProgramRun.h"
 #include "TestPaths.h"
 
+#if defined(__SANITIZE_ADDRESS__)
+#define WHOLEGAME_RUN_SANITIZED 1
+#elif defined(__has_feature)
+#if __has_feature(address_sanitizer)
+#define WHOLEGAME_RUN_SANITIZED 1
+#endif
+#endif
+
 namespace {
 
-constexpr int kWholeGameFrames = 4800;   // past the last row's "Next level" (4120) and its load
+constexpr int kWholeGameFrames = 15500;   // past the last row's "Next level" (15360) and the next row's fade-up
 
 // The rows the road plays, in order: the line a row's level logs once it plays, and its world.
 const struct {
@@ -25,13 +33,21 @@ const struct {
     const char* world;
 } kRowsPlayed[] = {
     {"Zarvos Pit: the crates are falling", "Zarvos_Pit"},
+    {"Banni Wastelands: the wastes shimmer", "Outcasts_Outpost_1"},
+    {"Vezez's Lab: the engine is humming", "CutsceneTest2"},
+    {"Spectral Cliffs: the wind howls", "Spectral_Realm_1"},
+    {"Gogekka Central: the square wakes", "Gogekka_2"},
+    {"Spectral Vale: the mists part", "Spectral_Realm_2"},
 };
 // The line the row after the last one the road plays logs once its level starts, from that row's
 // end-of-level page.
-constexpr const char* kNextRowPlaying = "Banni Wastelands: the wastes shimmer";
+constexpr const char* kNextRowPlaying = "Zephyr Heights: the wind rises";
 
 TEST(WholeGameRun, EachRowPlaysToItsEndAndTheNextRowIsAskedFor)
 {
+#if defined(WHOLEGAME_RUN_SANITIZED)
+    GTEST_SKIP() << "the whole game's run is left to the normal build";
+#endif
     const std::filesystem::path card =
         std::filesystem::path(testing::TempDir()) / ("wholegame-card-" + std::to_string(getpid()));
     std::filesystem::remove_all(card);
@@ -56,9 +72,13 @@ TEST(WholeGameRun, EachRowPlaysToItsEndAndTheNextRowIsAskedFor)
         at = complete;
     }
     EXPECT_NE(log.find(kNextRowPlaying, at), std::string::npos) << "the next row did not start\n" << log;
-    // On without a save: nothing written to the card beyond its own record.
+    // Each end-of-level page is left without a save: the card holds the one save made at Gogekka
+    // Central's save point, beside the card's own records.
+    int saves = 0;
     for (const auto& entry : std::filesystem::directory_iterator(card))
-        EXPECT_EQ(entry.path().filename().string()[0], '.') << entry.path();
+        saves += entry.path().filename().string()[0] != '.';
+    EXPECT_EQ(saves, 1);
+    EXPECT_TRUE(std::filesystem::exists(card / "ZRK5A"));
     std::filesystem::remove_all(card);
 }
 

@@ -169,7 +169,11 @@ void CMode_Game::UnloadFrontEndWorld()
     m_pFrontEndManager->SetShutdownOnAllPanels();
     m_pFrontEndManager->UnloadPanels();
     Extract(m_pFrontEndWorld);
+    // The screens kept at hand went with the panels: the next level's fix-ups look for them.
     m_pHud = nullptr;
+    m_pStatusScreen = nullptr;
+    m_pShop = nullptr;
+    m_pLoadSaveScreen = nullptr;
 }
 
 namespace {

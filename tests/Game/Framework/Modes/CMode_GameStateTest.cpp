@@ -259,6 +259,37 @@ TEST_F(GameStates, TheHudOfPlay)
     EXPECT_EQ(game->m_pHud, nullptr) << "gone with the menus of play";
 }
 
+// The screens of play the game keeps at hand (the pause screen, the shop,
+// the load and save screen) go with the menus of play: a level loaded after
+// them, whose tasks add their briefings to the pause screen, finds none of
+// the old ones.
+TEST_F(GameStates, TheScreensOfPlayGoWithTheirMenus)
+{
+    const struct {
+        const char* name;
+        int id;
+    } screens[] = {{"Status", FRONTEND_STATUS}, {"Shop", FRONTEND_SHOP}, {"Hud", FRONTEND_HUD},
+                   {"LoadSave", FRONTEND_LOADSAVE}};
+    std::string menus = "sector World\n  packageneeded\n";
+    for (const auto& screen : screens)
+        menus += std::string("  node refpoint ") + screen.name +
+                 " class FrontEnd_Component factory CFrontEndComponent\n    set fValue1=" + std::to_string(screen.id) +
+                 "\n  end\n";
+    sources["InGameMenus"] = menus + "end\n";
+    BootToFrontEnd();
+    PlayRow(kZarvosPit);
+    CFrontEnd_Manager* frontEnd = game->m_pFrontEndManager;
+    ASSERT_NE(frontEnd->GetComponent(FRONTEND_STATUS), nullptr);
+    EXPECT_EQ(game->m_pStatusScreen, frontEnd->GetComponent(FRONTEND_STATUS));
+    EXPECT_EQ(game->m_pShop, frontEnd->GetComponent(FRONTEND_SHOP));
+    game->QuitGame();
+    Step();
+    ASSERT_EQ(frontEnd->GetComponent(FRONTEND_STATUS), nullptr) << "the menus of play are gone";
+    EXPECT_EQ(game->m_pStatusScreen, nullptr);
+    EXPECT_EQ(game->m_pShop, nullptr);
+    EXPECT_EQ(game->m_pLoadSaveScreen, frontEnd->GetComponent(FRONTEND_LOADSAVE));
+}
+
 // The roads from the front end, each as the states it passes.
 TEST_F(GameStates, TheRoadsFromTheFrontEnd)
 {
