@@ -2,9 +2,10 @@
 // empty card folder, from the boot through a new game into each row of the
 // level table in order, each played to its end, its level completed and
 // the next row asked for from its end-of-level page, as far as the road
-// goes. It draws no frame: each row is checked by what the game
-// logs, in order, and the run ends cleanly with no warning beyond the
-// kernel's start-up lines. The run is long, so the sanitizer build skips it.
+// goes. It draws no frame: each row is checked by what the game logs, in
+// order, its end-of-level page's scores among it, and the run ends cleanly
+// with no warning beyond the kernel's start-up lines. The run is long, so
+// the sanitizer build skips it.
 #include <gtest/gtest.h>
 
 #include <unistd.h>
@@ -27,17 +28,26 @@ namespace {
 
 constexpr int kWholeGameFrames = 15500;   // past the last row's "Next level" (15360) and the next row's fade-up
 
-// The rows the road plays, in order: the line a row's level logs once it plays, and its world.
+// The rows the road plays, in order: the line a row's level logs once it plays, its world, and the
+// scores its end-of-level page shows (none for Vezez's Lab, whose page closes at once). Each level's
+// score is what the road takes there, 10 a dot and 50 a classic power pellet; the game's adds up the
+// levels so far:
+// - Zarvos Pit: 11 dots and the pellet before the Tunnel's mouth, 160;
+// - Banni Wastelands: the Trail's dot line, 600 long at one dot every 200, 4 dots, 40 (game 200);
+// - Vezez's Lab and the Spectral Cliffs: no dot, 0 (game 200);
+// - Gogekka Central: its three lines of 19 dots, 57 (its maze lost, which adds nothing), 570 (game 770);
+// - the Spectral Vale: the Path's dot line, 1200 long, 7 dots, 70 (game 840).
 const struct {
     const char* playing;
     const char* world;
+    const char* scores;
 } kRowsPlayed[] = {
-    {"Zarvos Pit: the crates are falling", "Zarvos_Pit"},
-    {"Banni Wastelands: the wastes shimmer", "Outcasts_Outpost_1"},
-    {"Vezez's Lab: the engine is humming", "CutsceneTest2"},
-    {"Spectral Cliffs: the wind howls", "Spectral_Realm_1"},
-    {"Gogekka Central: the square wakes", "Gogekka_2"},
-    {"Spectral Vale: the mists part", "Spectral_Realm_2"},
+    {"Zarvos Pit: the crates are falling", "Zarvos_Pit", "level score 160, game score 160"},
+    {"Banni Wastelands: the wastes shimmer", "Outcasts_Outpost_1", "level score 40, game score 200"},
+    {"Vezez's Lab: the engine is humming", "CutsceneTest2", nullptr},
+    {"Spectral Cliffs: the wind howls", "Spectral_Realm_1", "level score 0, game score 200"},
+    {"Gogekka Central: the square wakes", "Gogekka_2", "level score 570, game score 770"},
+    {"Spectral Vale: the mists part", "Spectral_Realm_2", "level score 70, game score 840"},
 };
 // The line the row after the last one the road plays logs once its level starts, from that row's
 // end-of-level page.
@@ -69,6 +79,13 @@ TEST(WholeGameRun, EachRowPlaysToItsEndAndTheNextRowIsAskedFor)
         const size_t complete = log.find("Level complete: ", playing);
         ASSERT_NE(complete, std::string::npos) << "the row did not end by completing its level\n" << log;
         EXPECT_EQ(log.find(row.playing, playing + 1), std::string::npos) << "played once";
+        const size_t page = log.find("End of level: ", playing);
+        if (row.scores) {
+            ASSERT_LT(page, complete) << "the row's end-of-level page did not show\n" << log;
+            EXPECT_EQ(log.substr(page, log.find('\n', page) - page), std::string("End of level: ") + row.scores);
+        } else {
+            EXPECT_GT(page, complete) << "the row's page closes at once";
+        }
         at = complete;
     }
     EXPECT_NE(log.find(kNextRowPlaying, at), std::string::npos) << "the next row did not start\n" << log;
