@@ -23,6 +23,7 @@
 #include "FrontEnd/CMultiStringOverlay.h"
 #include "FrontEnd/CPanel.h"
 #include "FrontEnd/CSelectionSet.h"
+#include "bKernel/bDebug.h"
 #include "bKernel/bString.h"
 #include "bKernel/bStringTable.h"
 #include "feCore/CFResource.h"
@@ -813,6 +814,8 @@ void CComponent_Confirm::StartEndLevelScreen()
         // The end-of-level page shows the scores the level ended with, kept
         // while the level score is later reset.
         ShowPlayerScores();
+        bkPrintf("End of level: level score %d, game score %d\n", int(game->m_player.Score()),
+                 int(game->m_player.GameScore()));
         m_levelTable = LevelTable(levelId);
         Query(game, m_levelTable, unsigned(game->m_player.Score()), &m_levelResult);
         if (levelId == CONFIRM_LAST_LEVEL)
@@ -825,6 +828,9 @@ void CComponent_Confirm::StartEndLevelScreen()
         } else {
             ShowPanel(CONFIRMPANEL_ENDLEVEL, true);
             m_mode = CONFIRMMODE_ENDLEVEL;
+            // As on the game-over page: the level score starts again for the
+            // next level, or it would carry every earlier level's points.
+            UpdateGameScore();
         }
     }
     const int bit = levelId - 2;
