@@ -1,0 +1,103 @@
+// Dungen Gunden, row 14, as the program plays it with its pad script
+// (data/dungeon.pads) on an empty card folder: chosen from level select, it
+// fades up in the Keep Hall under its green-black night; the hero takes the
+// two keys, which open the dungeon's door, steps on the switch that cuts the
+// beam fence, rides the turntable across the Pit and ends the level at the
+// Crypt's altar; the end-of-level page shows. Each stage is checked where it
+// shows, by the program's log and the pixels of its frames.
+#include <gtest/gtest.h>
+
+#include <unistd.h>
+
+#include <filesystem>
+#include <string>
+#include <vector>
+
+#include "LevelLooks.h"
+#include "ProgramRun.h"
+#include "TestPaths.h"
+
+namespace {
+
+constexpr int kDungeonFrames = 3800;
+constexpr int kDungeonHallFrame = 2320;    // the hero setting off up the Keep Hall
+constexpr int kDungeonFenceFrame = 3050;   // past the door, the fence's bolts ahead
+constexpr int kDungeonRideFrame = 3360;    // on the turntable over the Pit
+constexpr int kDungeonPageFrame = 3790;    // the end-of-level page
+
+// The hero's lit yellow body; the floors' wet slate, bluer than it is red
+// or green (its texels (58, 66, 84) give (65, 72, 88) under the torches);
+// the walls' moss, green over grey stone; the fence's bolts, near white;
+// the end-of-level page's buttons' frame (121, 170, 55).
+bool DungeonHero(int r, int g, int b) { return r >= 200 && g >= 200 && b <= 160; }
+bool DungeonSlate(int r, int g, int b) { return b > r + 10 && b > g + 5 && b > 50; }
+bool DungeonMoss(int r, int g, int b) { return g >= 70 && g > r + 20 && g > b + 20; }
+bool DungeonBolt(int r, int g, int b) { return r > 180 && g > 200 && b > 180; }
+bool DungeonButtonEdge(int r, int g, int b) { return r > 100 && r < 140 && g > 150 && b < 80; }
+
+// The lines the level logs, in the order it plays them.
+const char* const kDungeonLines[] = {
+    "Dungen Gunden: the dungeon's door is locked",
+    "Dungen Gunden: the keys open the door",
+    "Dungen Gunden: checkpoint on the beam walk",
+    "Checkpoint saved at WalkPoint",
+    "Dungen Gunden: the beam fence is switched off",
+    "Dungen Gunden: checkpoint in the crypt",
+    "Checkpoint saved at CryptPoint",
+    "Dungen Gunden: the altar is reached",
+    "Level complete: levels ffffffff",
+};
+
+TEST(DungeonRun, TheKeysOpenTheDoorTheSwitchCutsTheFenceAndTheTurntableCarriesTheHeroToTheAltar)
+{
+    const std::filesystem::path folder =
+        std::filesystem::path(testing::TempDir()) / ("dungeon-frames-" + std::to_string(getpid()));
+    const std::filesystem::path card =
+        std::filesystem::path(testing::TempDir()) / ("dungeon-card-" + std::to_string(getpid()));
+    std::filesystem::remove_all(folder);
+    std::filesystem::remove_all(card);
+    std::filesystem::create_directories(card);
+    const std::string pads = std::string(ROADS_DIR) + "/dungeon.pads";
+    const ProgramRun run = RunProgram(
+        "--frames " + std::to_string(kDungeonFrames) + " --disc " + DEMO_DISC_PATH + " --dump-frames " +
+        folder.string() + " --card-slot 0:" + card.string() + " --pads " + pads +
+        DrawOnly({kDungeonHallFrame, kDungeonFenceFrame, kDungeonRideFrame, kDungeonPageFrame}));
+    EXPECT_EQ(run.status, 0) << run.output;
+    EXPECT_NE(run.output.find("End of program"), std::string::npos) << run.output;
+    EXPECT_EQ(run.output.find("not on the disc"), std::string::npos) << run.output;
+    EXPECT_EQ(run.output.find("Checkpoint loaded"), std::string::npos) << "no life lost on the way";
+    ExpectOnlyKernelWarnings(run.output);
+    size_t at = 0;
+    for (const char* line : kDungeonLines) {
+        const size_t found = run.output.find(line, at);
+        ASSERT_NE(found, std::string::npos) << "\"" << line << "\" in its turn\n" << run.output;
+        at = found;
+    }
+
+    // The Keep Hall: the level's own sky and slate floor between its mossy
+    // walls, the hero at his start.
+    const std::vector<uint8_t> hall = ReadDumpedFrame(folder, kDungeonHallFrame);
+    ExpectLevelLook(hall, "Goen_2", 20, 20, 400, 420);
+    EXPECT_GT(FramePixels(hall, 0, 512, 300, 448, DungeonSlate), 40000) << "the hall's slate";
+    EXPECT_GT(FramePixels(hall, 0, 512, 0, 448, DungeonMoss), 5000) << "the hall's moss";
+    EXPECT_GT(FramePixels(hall, 180, 330, 280, 420, DungeonHero), 1000) << "the hero";
+    ExpectStoredPicture(hall, std::filesystem::path(GULPO_TEST_DATA_DIR) / "dungeon" / "hall.png");
+
+    // Past the door the fence's bolts play across the walk ahead of him.
+    const std::vector<uint8_t> fence = ReadDumpedFrame(folder, kDungeonFenceFrame);
+    EXPECT_GT(FramePixels(fence, 150, 360, 150, 330, DungeonBolt), 150) << "the fence's bolts";
+    EXPECT_GT(FramePixels(fence, 180, 330, 280, 420, DungeonHero), 500) << "the hero";
+
+    // On the turntable: the hero over its slate, the Pit's dark round it.
+    const std::vector<uint8_t> ride = ReadDumpedFrame(folder, kDungeonRideFrame);
+    EXPECT_GT(FramePixels(ride, 180, 330, 280, 420, DungeonHero), 500) << "the hero";
+    EXPECT_GT(FramePixels(ride, 0, 512, 300, 448, DungeonSlate), 15000) << "the turntable's slate";
+    ExpectStoredPicture(ride, std::filesystem::path(GULPO_TEST_DATA_DIR) / "dungeon" / "ride.png");
+
+    const std::vector<uint8_t> page = ReadDumpedFrame(folder, kDungeonPageFrame);
+    EXPECT_GT(FramePixels(page, 0, 256, 224, 448, DungeonButtonEdge), 1500) << "the page's buttons";
+    std::filesystem::remove_all(folder);
+    std::filesystem::remove_all(card);
+}
+
+}   // namespace
