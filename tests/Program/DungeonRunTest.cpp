@@ -22,6 +22,7 @@ namespace {
 constexpr int kDungeonFrames = 3800;
 constexpr int kDungeonHallFrame = 2320;    // the hero setting off up the Keep Hall
 constexpr int kDungeonFenceFrame = 3050;   // past the door, the fence's bolts ahead
+constexpr int kDungeonFenceOffFrame = 3250;   // the switch pressed, the fence ahead cut
 constexpr int kDungeonRideFrame = 3360;    // on the turntable over the Pit
 constexpr int kDungeonPageFrame = 3790;    // the end-of-level page
 
@@ -61,7 +62,7 @@ TEST(DungeonRun, TheKeysOpenTheDoorTheSwitchCutsTheFenceAndTheTurntableCarriesTh
     const ProgramRun run = RunProgram(
         "--frames " + std::to_string(kDungeonFrames) + " --disc " + DEMO_DISC_PATH + " --dump-frames " +
         folder.string() + " --card-slot 0:" + card.string() + " --pads " + pads +
-        DrawOnly({kDungeonHallFrame, kDungeonFenceFrame, kDungeonRideFrame, kDungeonPageFrame}));
+        DrawOnly({kDungeonHallFrame, kDungeonFenceFrame, kDungeonFenceOffFrame, kDungeonRideFrame, kDungeonPageFrame}));
     EXPECT_EQ(run.status, 0) << run.output;
     EXPECT_NE(run.output.find("End of program"), std::string::npos) << run.output;
     EXPECT_EQ(run.output.find("not on the disc"), std::string::npos) << run.output;
@@ -87,6 +88,11 @@ TEST(DungeonRun, TheKeysOpenTheDoorTheSwitchCutsTheFenceAndTheTurntableCarriesTh
     const std::vector<uint8_t> fence = ReadDumpedFrame(folder, kDungeonFenceFrame);
     EXPECT_GT(FramePixels(fence, 150, 360, 150, 330, DungeonBolt), 150) << "the fence's bolts";
     EXPECT_GT(FramePixels(fence, 180, 330, 280, 420, DungeonHero), 500) << "the hero";
+
+    // Switched off, the fence shows no bolt between its posts (none left
+    // standing where they played), and the hero walks through unhurt.
+    const std::vector<uint8_t> off = ReadDumpedFrame(folder, kDungeonFenceOffFrame);
+    EXPECT_EQ(FramePixels(off, 150, 360, 100, 280, DungeonBolt), 0) << "a bolt of the cut fence";
 
     // On the turntable: the hero over its slate, the Pit's dark round it.
     const std::vector<uint8_t> ride = ReadDumpedFrame(folder, kDungeonRideFrame);
