@@ -10,6 +10,8 @@
 #include <unistd.h>
 
 #include <filesystem>
+#include <fstream>
+#include <iterator>
 #include <string>
 #include <vector>
 
@@ -104,6 +106,51 @@ TEST(DungeonRun, TheKeysOpenTheDoorTheSwitchCutsTheFenceAndTheTurntableCarriesTh
     EXPECT_GT(FramePixels(page, 0, 256, 224, 448, DungeonButtonEdge), 1500) << "the page's buttons";
     std::filesystem::remove_all(folder);
     std::filesystem::remove_all(card);
+}
+
+// The arcade token: the road's pads as far as the level's start, then the
+// hero runs west from his start to the token (tests/data/dungeon/token.pads)
+// and takes it. The bonus maze starts: its dark blue walls and its dots fill
+// the view, and the HUD counts the token (1/1, its yellow star, at the left).
+TEST(DungeonRun, TheArcadeTokenStartsTheBonusMaze)
+{
+    const std::string tag = std::to_string(getpid());
+    const std::filesystem::path folder = std::filesystem::path(testing::TempDir()) / ("dungeon-token-" + tag);
+    const std::filesystem::path card = std::filesystem::path(testing::TempDir()) / ("dungeon-token-card-" + tag);
+    const std::filesystem::path pads = std::filesystem::path(testing::TempDir()) / ("dungeon-token-" + tag + ".pads");
+    std::filesystem::remove_all(folder);
+    std::filesystem::remove_all(card);
+    std::filesystem::create_directories(card);
+    {
+        std::ifstream road(std::string(ROADS_DIR) + "/dungeon.pads");
+        std::ifstream token(std::string(GULPO_TEST_DATA_DIR) + "/dungeon/token.pads");
+        ASSERT_TRUE(road && token);
+        std::ofstream script(pads);
+        for (std::string line; std::getline(road, line);)
+            if (!line.empty() && line[0] != '#' && std::stoi(line) < 2300)
+                script << line << "\n";
+        script << std::string(std::istreambuf_iterator<char>(token), std::istreambuf_iterator<char>());
+    }
+    constexpr int kMazeFrame = 2600;
+    const ProgramRun run = RunProgram("--frames 2620 --disc " + std::string(DEMO_DISC_PATH) + " --card-slot 0:" +
+                                      card.string() + " --dump-frames " + folder.string() + " --pads " +
+                                      pads.string() + DrawOnly({kMazeFrame}));
+    EXPECT_EQ(run.status, 0) << run.output;
+    ExpectOnlyKernelWarnings(run.output);
+    const std::vector<uint8_t> maze = ReadDumpedFrame(folder, kMazeFrame);
+    // The walls' dark blue, the dots' pale yellow and the HUD's star (250, 219, 69).
+    EXPECT_GT(FramePixels(maze, 60, 460, 70, 380, [](int r, int g, int b) { return b > r + 40 && b > g + 35 && b > 50; }),
+              30000)
+        << "the maze's walls";
+    EXPECT_GT(FramePixels(maze, 60, 460, 70, 380, [](int r, int g, int b) { return r > 200 && g > 200 && b > 120; }),
+              2000)
+        << "its dots";
+    EXPECT_GT(FramePixels(maze, 80, 120, 228, 262, [](int r, int g, int b) { return r > 200 && g > 180 && b < 120; }),
+              120)
+        << "the token's star";
+    std::filesystem::remove_all(folder);
+    std::filesystem::remove_all(card);
+    std::filesystem::remove(pads);
 }
 
 }   // namespace
