@@ -9,6 +9,7 @@
 
 #include <unistd.h>
 
+#include <cstdlib>
 #include <filesystem>
 #include <fstream>
 #include <iterator>
@@ -36,6 +37,8 @@ bool DungeonHero(int r, int g, int b) { return r >= 200 && g >= 200 && b <= 160;
 bool DungeonSlate(int r, int g, int b) { return b > r + 10 && b > g + 5 && b > 50; }
 bool DungeonMoss(int r, int g, int b) { return g >= 70 && g > r + 20 && g > b + 20; }
 bool DungeonBolt(int r, int g, int b) { return r > 180 && g > 200 && b > 180; }
+// The crumpet monster's dark olive-brown hide (33, 32, 12) and its lit top.
+bool DungeonCrumpet(int r, int g, int b) { return r >= 25 && r < 110 && std::abs(r - g) <= 12 && g > b + 12; }
 bool DungeonButtonEdge(int r, int g, int b) { return r > 100 && r < 140 && g > 150 && b < 80; }
 
 // The lines the level logs, in the order it plays them.
@@ -96,10 +99,12 @@ TEST(DungeonRun, TheKeysOpenTheDoorTheSwitchCutsTheFenceAndTheTurntableCarriesTh
     const std::vector<uint8_t> off = ReadDumpedFrame(folder, kDungeonFenceOffFrame);
     EXPECT_EQ(FramePixels(off, 150, 360, 100, 280, DungeonBolt), 0) << "a bolt of the cut fence";
 
-    // On the turntable: the hero over its slate, the Pit's dark round it.
+    // On the turntable: the hero over its slate, the Pit's dark round it,
+    // and ahead in the Crypt the crumpet monster in its yard west of the way.
     const std::vector<uint8_t> ride = ReadDumpedFrame(folder, kDungeonRideFrame);
     EXPECT_GT(FramePixels(ride, 180, 330, 280, 420, DungeonHero), 500) << "the hero";
     EXPECT_GT(FramePixels(ride, 0, 512, 300, 448, DungeonSlate), 15000) << "the turntable's slate";
+    EXPECT_GT(FramePixels(ride, 100, 180, 180, 260, DungeonCrumpet), 800) << "the crumpet monster";
     ExpectStoredPicture(ride, std::filesystem::path(GULPO_TEST_DATA_DIR) / "dungeon" / "ride.png");
 
     const std::vector<uint8_t> page = ReadDumpedFrame(folder, kDungeonPageFrame);
