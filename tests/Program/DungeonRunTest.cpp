@@ -54,6 +54,18 @@ const char* const kDungeonLines[] = {
     "Level complete: levels ffffffff",
 };
 
+// Writes a pad script of the road's lines before the retrace, then the text's.
+void WriteDungeonScript(const std::filesystem::path& path, int before, const std::string& then)
+{
+    std::ifstream road(std::string(ROADS_DIR) + "/dungeon.pads");
+    ASSERT_TRUE(road);
+    std::ofstream script(path);
+    for (std::string line; std::getline(road, line);)
+        if (!line.empty() && line[0] != '#' && std::stoi(line) < before)
+            script << line << "\n";
+    script << then;
+}
+
 TEST(DungeonRun, TheKeysOpenTheDoorTheSwitchCutsTheFenceAndTheTurntableCarriesTheHeroToTheAltar)
 {
     const std::filesystem::path folder =
@@ -126,16 +138,9 @@ TEST(DungeonRun, TheArcadeTokenStartsTheBonusMaze)
     std::filesystem::remove_all(folder);
     std::filesystem::remove_all(card);
     std::filesystem::create_directories(card);
-    {
-        std::ifstream road(std::string(ROADS_DIR) + "/dungeon.pads");
-        std::ifstream token(std::string(GULPO_TEST_DATA_DIR) + "/dungeon/token.pads");
-        ASSERT_TRUE(road && token);
-        std::ofstream script(pads);
-        for (std::string line; std::getline(road, line);)
-            if (!line.empty() && line[0] != '#' && std::stoi(line) < 2300)
-                script << line << "\n";
-        script << std::string(std::istreambuf_iterator<char>(token), std::istreambuf_iterator<char>());
-    }
+    std::ifstream token(std::string(GULPO_TEST_DATA_DIR) + "/dungeon/token.pads");
+    ASSERT_TRUE(token);
+    WriteDungeonScript(pads, 2300, std::string(std::istreambuf_iterator<char>(token), std::istreambuf_iterator<char>()));
     constexpr int kMazeFrame = 2600;
     const ProgramRun run = RunProgram("--frames 2620 --disc " + std::string(DEMO_DISC_PATH) + " --card-slot 0:" +
                                       card.string() + " --dump-frames " + folder.string() + " --pads " +
@@ -153,6 +158,38 @@ TEST(DungeonRun, TheArcadeTokenStartsTheBonusMaze)
     EXPECT_GT(FramePixels(maze, 80, 120, 228, 262, [](int r, int g, int b) { return r > 200 && g > 180 && b < 120; }),
               120)
         << "the token's star";
+    std::filesystem::remove_all(folder);
+    std::filesystem::remove_all(card);
+    std::filesystem::remove(pads);
+}
+
+// A fall into the Pit: the road's pads until the hero stands at the Pit's
+// near edge with the fence cut behind him (3300), then the stick runs him
+// east off the turntable into the Pit. The death drop takes a life and he
+// comes back at the Beam Walk's checkpoint, before the switch, facing north
+// up the walk: the fence, as the checkpoint saved it, plays its bolts ahead.
+TEST(DungeonRun, AFallIntoThePitComesBackAtTheBeamWalksCheckpoint)
+{
+    const std::string tag = std::to_string(getpid());
+    const std::filesystem::path folder = std::filesystem::path(testing::TempDir()) / ("dungeon-fall-" + tag);
+    const std::filesystem::path card = std::filesystem::path(testing::TempDir()) / ("dungeon-fall-card-" + tag);
+    const std::filesystem::path pads = std::filesystem::path(testing::TempDir()) / ("dungeon-fall-" + tag + ".pads");
+    std::filesystem::remove_all(folder);
+    std::filesystem::remove_all(card);
+    std::filesystem::create_directories(card);
+    WriteDungeonScript(pads, 3300, "3300 0 stick=127,0\n3380 0 stick=0,0\n");
+    constexpr int kBackFrame = 3690;
+    const ProgramRun run = RunProgram("--frames 3700 --disc " + std::string(DEMO_DISC_PATH) + " --card-slot 0:" +
+                                      card.string() + " --dump-frames " + folder.string() + " --pads " +
+                                      pads.string() + DrawOnly({kBackFrame}));
+    EXPECT_EQ(run.status, 0) << run.output;
+    ExpectOnlyKernelWarnings(run.output);
+    EXPECT_NE(run.output.find("Checkpoint loaded: Gulpo at 0 0 750"), std::string::npos) << run.output;
+    EXPECT_EQ(run.output.find("Dungen Gunden: checkpoint in the crypt"), std::string::npos) << "he never crossed";
+    const std::vector<uint8_t> back = ReadDumpedFrame(folder, kBackFrame);
+    EXPECT_GT(FramePixels(back, 180, 330, 280, 420, DungeonHero), 1000) << "the hero";
+    EXPECT_GT(FramePixels(back, 150, 360, 150, 330, DungeonBolt), 100) << "the fence ahead";
+    EXPECT_GT(FramePixels(back, 0, 512, 300, 448, DungeonSlate), 15000) << "the walk's slate";
     std::filesystem::remove_all(folder);
     std::filesystem::remove_all(card);
     std::filesystem::remove(pads);
