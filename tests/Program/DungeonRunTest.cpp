@@ -163,6 +163,44 @@ TEST(DungeonRun, TheArcadeTokenStartsTheBonusMaze)
     std::filesystem::remove(pads);
 }
 
+// The syphon point: the road's pads as far as the level's start, then the
+// hero walks north towards the syphon point beside the way
+// (tests/data/dungeon/syphon.pads). Near it and facing it, its prompt shows
+// at the foot of the screen; "Cross" starts the level maze, whose blue walls
+// and dots fill the view.
+TEST(DungeonRun, TheSyphonPointOffersTheLevelMaze)
+{
+    const std::string tag = std::to_string(getpid());
+    const std::filesystem::path folder = std::filesystem::path(testing::TempDir()) / ("dungeon-syphon-" + tag);
+    const std::filesystem::path card = std::filesystem::path(testing::TempDir()) / ("dungeon-syphon-card-" + tag);
+    const std::filesystem::path pads = std::filesystem::path(testing::TempDir()) / ("dungeon-syphon-" + tag + ".pads");
+    std::filesystem::remove_all(folder);
+    std::filesystem::remove_all(card);
+    std::filesystem::create_directories(card);
+    std::ifstream syphon(std::string(GULPO_TEST_DATA_DIR) + "/dungeon/syphon.pads");
+    ASSERT_TRUE(syphon);
+    WriteDungeonScript(pads, 2300, std::string(std::istreambuf_iterator<char>(syphon), std::istreambuf_iterator<char>()));
+    constexpr int kFarFrame = 2320, kPromptFrame = 2327, kMazeFrame = 2600;
+    const ProgramRun run = RunProgram("--frames 2620 --disc " + std::string(DEMO_DISC_PATH) + " --card-slot 0:" +
+                                      card.string() + " --dump-frames " + folder.string() + " --pads " +
+                                      pads.string() + DrawOnly({kFarFrame, kPromptFrame, kMazeFrame}));
+    EXPECT_EQ(run.status, 0) << run.output;
+    ExpectOnlyKernelWarnings(run.output);
+    const auto white = [](int r, int g, int b) { return r > 200 && g > 200 && b > 200; };
+    EXPECT_EQ(FramePixels(ReadDumpedFrame(folder, kFarFrame), 250, 420, 400, 448, white), 0) << "a prompt too far off";
+    EXPECT_GT(FramePixels(ReadDumpedFrame(folder, kPromptFrame), 250, 420, 400, 448, white), 200) << "the prompt";
+    const std::vector<uint8_t> maze = ReadDumpedFrame(folder, kMazeFrame);
+    EXPECT_GT(FramePixels(maze, 60, 460, 70, 380, [](int r, int g, int b) { return b > r + 40 && b > g + 35 && b > 50; }),
+              30000)
+        << "the maze's walls";
+    EXPECT_GT(FramePixels(maze, 60, 460, 70, 380, [](int r, int g, int b) { return r > 200 && g > 200 && b > 120; }),
+              1000)
+        << "its dots";
+    std::filesystem::remove_all(folder);
+    std::filesystem::remove_all(card);
+    std::filesystem::remove(pads);
+}
+
 // A fall into the Pit: the road's pads until the hero stands at the Pit's
 // near edge with the fence cut behind him (3300), then the stick runs him
 // east off the turntable into the Pit. The death drop takes a life and he
