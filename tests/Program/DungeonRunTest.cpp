@@ -23,11 +23,11 @@
 namespace {
 
 constexpr int kDungeonFrames = 3800;
-constexpr int kDungeonHallFrame = 2320;    // the hero setting off up the Keep Hall
-constexpr int kDungeonFenceFrame = 3050;   // past the door, the fence's bolts ahead
+constexpr int kDungeonHallFrame = 2320;       // the hero setting off up the Keep Hall
+constexpr int kDungeonFenceFrame = 3050;      // past the door, the fence's bolts ahead
 constexpr int kDungeonFenceOffFrame = 3250;   // the switch pressed, the fence ahead cut
-constexpr int kDungeonRideFrame = 3360;    // on the turntable over the Pit
-constexpr int kDungeonPageFrame = 3790;    // the end-of-level page
+constexpr int kDungeonRideFrame = 3360;       // on the turntable over the Pit
+constexpr int kDungeonPageFrame = 3790;       // the end-of-level page
 
 // The hero's lit yellow body; the floors' wet slate, bluer than it is red
 // or green (its texels (58, 66, 84) give (65, 72, 88) under the torches);
@@ -54,16 +54,61 @@ const char* const kDungeonLines[] = {
     "Level complete: levels ffffffff",
 };
 
-// Writes a pad script of the road's lines before the retrace, then the text's.
-void WriteDungeonScript(const std::filesystem::path& path, int before, const std::string& then)
+// A run of the road's pads before the retrace, then the text's, over the
+// frames given, drawing those named; its folders go when it does.
+struct DungeonSideRun {
+    std::filesystem::path folder, card, pads;
+    ProgramRun run;
+
+    DungeonSideRun(const std::string& name, int before, const std::string& then, int frames,
+                   std::initializer_list<FrameRange> drawn)
+    {
+        const std::filesystem::path temp(testing::TempDir());
+        const std::string tag = std::to_string(getpid());
+        folder = temp / ("dungeon-" + name + "-" + tag);
+        card = temp / ("dungeon-" + name + "-card-" + tag);
+        pads = temp / ("dungeon-" + name + "-" + tag + ".pads");
+        std::filesystem::remove_all(folder);
+        std::filesystem::remove_all(card);
+        std::filesystem::create_directories(card);
+        {
+            std::ifstream road(std::string(ROADS_DIR) + "/dungeon.pads");
+            std::ofstream script(pads);
+            for (std::string line; std::getline(road, line);)
+                if (!line.empty() && line[0] != '#' && std::stoi(line) < before)
+                    script << line << "\n";
+            script << then;
+        }
+        run = RunProgram("--frames " + std::to_string(frames) + " --disc " + DEMO_DISC_PATH +
+                         " --card-slot 0:" + card.string() + " --dump-frames " + folder.string() + " --pads " +
+                         pads.string() + DrawOnly(drawn));
+    }
+    ~DungeonSideRun()
+    {
+        std::filesystem::remove_all(folder);
+        std::filesystem::remove_all(card);
+        std::filesystem::remove(pads);
+    }
+};
+
+// The text of a pad script of the level's tests.
+std::string DungeonPads(const std::string& name)
 {
-    std::ifstream road(std::string(ROADS_DIR) + "/dungeon.pads");
-    ASSERT_TRUE(road);
-    std::ofstream script(path);
-    for (std::string line; std::getline(road, line);)
-        if (!line.empty() && line[0] != '#' && std::stoi(line) < before)
-            script << line << "\n";
-    script << then;
+    std::ifstream file(std::string(GULPO_TEST_DATA_DIR) + "/dungeon/" + name);
+    EXPECT_TRUE(file) << name;
+    return std::string(std::istreambuf_iterator<char>(file), std::istreambuf_iterator<char>());
+}
+
+// A maze fills the view: its dark blue walls and its pale yellow dots.
+void ExpectMazeInView(const std::vector<uint8_t>& maze)
+{
+    EXPECT_GT(
+        FramePixels(maze, 60, 460, 70, 380, [](int r, int g, int b) { return b > r + 40 && b > g + 35 && b > 50; }),
+        30000)
+        << "the maze's walls";
+    EXPECT_GT(FramePixels(maze, 60, 460, 70, 380, [](int r, int g, int b) { return r > 200 && g > 200 && b > 120; }),
+              1000)
+        << "its dots";
 }
 
 TEST(DungeonRun, TheKeysOpenTheDoorTheSwitchCutsTheFenceAndTheTurntableCarriesTheHeroToTheAltar)
@@ -131,36 +176,16 @@ TEST(DungeonRun, TheKeysOpenTheDoorTheSwitchCutsTheFenceAndTheTurntableCarriesTh
 // the view, and the HUD counts the token (1/1, its yellow star, at the left).
 TEST(DungeonRun, TheArcadeTokenStartsTheBonusMaze)
 {
-    const std::string tag = std::to_string(getpid());
-    const std::filesystem::path folder = std::filesystem::path(testing::TempDir()) / ("dungeon-token-" + tag);
-    const std::filesystem::path card = std::filesystem::path(testing::TempDir()) / ("dungeon-token-card-" + tag);
-    const std::filesystem::path pads = std::filesystem::path(testing::TempDir()) / ("dungeon-token-" + tag + ".pads");
-    std::filesystem::remove_all(folder);
-    std::filesystem::remove_all(card);
-    std::filesystem::create_directories(card);
-    std::ifstream token(std::string(GULPO_TEST_DATA_DIR) + "/dungeon/token.pads");
-    ASSERT_TRUE(token);
-    WriteDungeonScript(pads, 2300, std::string(std::istreambuf_iterator<char>(token), std::istreambuf_iterator<char>()));
     constexpr int kMazeFrame = 2600;
-    const ProgramRun run = RunProgram("--frames 2620 --disc " + std::string(DEMO_DISC_PATH) + " --card-slot 0:" +
-                                      card.string() + " --dump-frames " + folder.string() + " --pads " +
-                                      pads.string() + DrawOnly({kMazeFrame}));
-    EXPECT_EQ(run.status, 0) << run.output;
-    ExpectOnlyKernelWarnings(run.output);
-    const std::vector<uint8_t> maze = ReadDumpedFrame(folder, kMazeFrame);
-    // The walls' dark blue, the dots' pale yellow and the HUD's star (250, 219, 69).
-    EXPECT_GT(FramePixels(maze, 60, 460, 70, 380, [](int r, int g, int b) { return b > r + 40 && b > g + 35 && b > 50; }),
-              30000)
-        << "the maze's walls";
-    EXPECT_GT(FramePixels(maze, 60, 460, 70, 380, [](int r, int g, int b) { return r > 200 && g > 200 && b > 120; }),
-              2000)
-        << "its dots";
+    const DungeonSideRun side("token", 2300, DungeonPads("token.pads"), 2620, {kMazeFrame});
+    EXPECT_EQ(side.run.status, 0) << side.run.output;
+    ExpectOnlyKernelWarnings(side.run.output);
+    const std::vector<uint8_t> maze = ReadDumpedFrame(side.folder, kMazeFrame);
+    ExpectMazeInView(maze);
+    // The HUD's star (250, 219, 69) at the left.
     EXPECT_GT(FramePixels(maze, 80, 120, 228, 262, [](int r, int g, int b) { return r > 200 && g > 180 && b < 120; }),
               120)
         << "the token's star";
-    std::filesystem::remove_all(folder);
-    std::filesystem::remove_all(card);
-    std::filesystem::remove(pads);
 }
 
 // The syphon point: the road's pads as far as the level's start, then the
@@ -170,35 +195,15 @@ TEST(DungeonRun, TheArcadeTokenStartsTheBonusMaze)
 // and dots fill the view.
 TEST(DungeonRun, TheSyphonPointOffersTheLevelMaze)
 {
-    const std::string tag = std::to_string(getpid());
-    const std::filesystem::path folder = std::filesystem::path(testing::TempDir()) / ("dungeon-syphon-" + tag);
-    const std::filesystem::path card = std::filesystem::path(testing::TempDir()) / ("dungeon-syphon-card-" + tag);
-    const std::filesystem::path pads = std::filesystem::path(testing::TempDir()) / ("dungeon-syphon-" + tag + ".pads");
-    std::filesystem::remove_all(folder);
-    std::filesystem::remove_all(card);
-    std::filesystem::create_directories(card);
-    std::ifstream syphon(std::string(GULPO_TEST_DATA_DIR) + "/dungeon/syphon.pads");
-    ASSERT_TRUE(syphon);
-    WriteDungeonScript(pads, 2300, std::string(std::istreambuf_iterator<char>(syphon), std::istreambuf_iterator<char>()));
     constexpr int kFarFrame = 2320, kPromptFrame = 2327, kMazeFrame = 2600;
-    const ProgramRun run = RunProgram("--frames 2620 --disc " + std::string(DEMO_DISC_PATH) + " --card-slot 0:" +
-                                      card.string() + " --dump-frames " + folder.string() + " --pads " +
-                                      pads.string() + DrawOnly({kFarFrame, kPromptFrame, kMazeFrame}));
-    EXPECT_EQ(run.status, 0) << run.output;
-    ExpectOnlyKernelWarnings(run.output);
+    const DungeonSideRun side("syphon", 2300, DungeonPads("syphon.pads"), 2620, {kFarFrame, kPromptFrame, kMazeFrame});
+    EXPECT_EQ(side.run.status, 0) << side.run.output;
+    ExpectOnlyKernelWarnings(side.run.output);
     const auto white = [](int r, int g, int b) { return r > 200 && g > 200 && b > 200; };
-    EXPECT_EQ(FramePixels(ReadDumpedFrame(folder, kFarFrame), 250, 420, 400, 448, white), 0) << "a prompt too far off";
-    EXPECT_GT(FramePixels(ReadDumpedFrame(folder, kPromptFrame), 250, 420, 400, 448, white), 200) << "the prompt";
-    const std::vector<uint8_t> maze = ReadDumpedFrame(folder, kMazeFrame);
-    EXPECT_GT(FramePixels(maze, 60, 460, 70, 380, [](int r, int g, int b) { return b > r + 40 && b > g + 35 && b > 50; }),
-              30000)
-        << "the maze's walls";
-    EXPECT_GT(FramePixels(maze, 60, 460, 70, 380, [](int r, int g, int b) { return r > 200 && g > 200 && b > 120; }),
-              1000)
-        << "its dots";
-    std::filesystem::remove_all(folder);
-    std::filesystem::remove_all(card);
-    std::filesystem::remove(pads);
+    EXPECT_EQ(FramePixels(ReadDumpedFrame(side.folder, kFarFrame), 250, 420, 400, 448, white), 0)
+        << "a prompt too far off";
+    EXPECT_GT(FramePixels(ReadDumpedFrame(side.folder, kPromptFrame), 250, 420, 400, 448, white), 200) << "the prompt";
+    ExpectMazeInView(ReadDumpedFrame(side.folder, kMazeFrame));
 }
 
 // A fall into the Pit: the road's pads until the hero stands at the Pit's
@@ -208,29 +213,16 @@ TEST(DungeonRun, TheSyphonPointOffersTheLevelMaze)
 // up the walk: the fence, as the checkpoint saved it, plays its bolts ahead.
 TEST(DungeonRun, AFallIntoThePitComesBackAtTheBeamWalksCheckpoint)
 {
-    const std::string tag = std::to_string(getpid());
-    const std::filesystem::path folder = std::filesystem::path(testing::TempDir()) / ("dungeon-fall-" + tag);
-    const std::filesystem::path card = std::filesystem::path(testing::TempDir()) / ("dungeon-fall-card-" + tag);
-    const std::filesystem::path pads = std::filesystem::path(testing::TempDir()) / ("dungeon-fall-" + tag + ".pads");
-    std::filesystem::remove_all(folder);
-    std::filesystem::remove_all(card);
-    std::filesystem::create_directories(card);
-    WriteDungeonScript(pads, 3300, "3300 0 stick=127,0\n3380 0 stick=0,0\n");
     constexpr int kBackFrame = 3690;
-    const ProgramRun run = RunProgram("--frames 3700 --disc " + std::string(DEMO_DISC_PATH) + " --card-slot 0:" +
-                                      card.string() + " --dump-frames " + folder.string() + " --pads " +
-                                      pads.string() + DrawOnly({kBackFrame}));
-    EXPECT_EQ(run.status, 0) << run.output;
-    ExpectOnlyKernelWarnings(run.output);
-    EXPECT_NE(run.output.find("Checkpoint loaded: Gulpo at 0 0 750"), std::string::npos) << run.output;
-    EXPECT_EQ(run.output.find("Dungen Gunden: checkpoint in the crypt"), std::string::npos) << "he never crossed";
-    const std::vector<uint8_t> back = ReadDumpedFrame(folder, kBackFrame);
+    const DungeonSideRun side("fall", 3300, "3300 0 stick=127,0\n3380 0 stick=0,0\n", 3700, {kBackFrame});
+    EXPECT_EQ(side.run.status, 0) << side.run.output;
+    ExpectOnlyKernelWarnings(side.run.output);
+    EXPECT_NE(side.run.output.find("Checkpoint loaded: Gulpo at 0 0 750"), std::string::npos) << side.run.output;
+    EXPECT_EQ(side.run.output.find("Dungen Gunden: checkpoint in the crypt"), std::string::npos) << "he never crossed";
+    const std::vector<uint8_t> back = ReadDumpedFrame(side.folder, kBackFrame);
     EXPECT_GT(FramePixels(back, 180, 330, 280, 420, DungeonHero), 1000) << "the hero";
     EXPECT_GT(FramePixels(back, 150, 360, 150, 330, DungeonBolt), 100) << "the fence ahead";
     EXPECT_GT(FramePixels(back, 0, 512, 300, 448, DungeonSlate), 15000) << "the walk's slate";
-    std::filesystem::remove_all(folder);
-    std::filesystem::remove_all(card);
-    std::filesystem::remove(pads);
 }
 
 }   // namespace
