@@ -170,6 +170,16 @@ void CElectrifiedObject::PostUpdate()
         record->PostUpdate(m_phase);
 }
 
+void CElectrifiedObject::EnableNode(int enable)
+{
+    CRefPoint::EnableNode(enable);
+    // A disabled hazard is not updated: what it showed or electrified would stay as it was.
+    const bool on = enable & 1;
+    SetPropsEffectsVisibleAndEnabled(ELECTRIFIED_WARNINGEFFECTS, on && m_phase == ELECTRIFIED_WARNING);
+    SetPropsEffectsVisibleAndEnabled(ELECTRIFIED_DANGEROUSEFFECTS, on && m_phase == ELECTRIFIED_DANGEROUS);
+    ElectrifyObjects(on && m_phase == ELECTRIFIED_DANGEROUS);
+}
+
 int CElectrifiedObject::SaveNode(char** cursor)
 {
     UtilWriteFloat(cursor, m_time);

@@ -51,6 +51,9 @@ public:
     void Update() override;
     // The engine's post-update, then every record's.
     void PostUpdate() override;
+    // The base's flag; a hazard switched off also puts out its effects and
+    // its props' electricity, and one switched on takes up its phase again.
+    void EnableNode(int enable) override;
     // The time in the cycle, then the enabled and shown flags.
     void LoadNode(char** cursor) override;
     int SaveNode(char** cursor) override;

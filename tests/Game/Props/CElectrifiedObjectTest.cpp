@@ -1,6 +1,7 @@
 // The electrified hazard's phase clock over props made in code: the default
 // cycle, a start offset, strict boundaries and the kept overshoot, which
-// children it electrifies, its effect templates, and its checkpoint record.
+// children it electrifies, its effect templates, switching it off and on,
+// and its checkpoint record.
 #include <gtest/gtest.h>
 
 #include "Game/Props/PlatformTestEnv.h"
@@ -118,6 +119,18 @@ TEST_F(ElectrifiedHazards, TheTemplatesAreFoundHiddenAndASecondOfAKindIsReported
     EXPECT_FALSE(crackle->fFlags & (FWORLDNODE_SHOWN | FWORLDNODE_ENABLED));
     EXPECT_TRUE(secondBolt->fFlags & FWORLDNODE_SHOWN) << "the second one is left alone";
     EXPECT_NE(log.find("More than one dangerous (electricity) effect added as descendent of"), std::string::npos);
+}
+
+TEST_F(ElectrifiedHazards, SwitchedOffItsPropsHurtNoMoreAndSwitchedOnAgainTheyTakeUpThePhase)
+{
+    CPropObjectBase* fence = Prop<CECDestructableObject>();
+    CElectrifiedObject* hazard = Hazard(50.0f, {fence});   // dangerous
+    ASSERT_TRUE(Electrified(fence));
+    hazard->EnableNode(0);
+    EXPECT_FALSE(hazard->fFlags & FWORLDNODE_ENABLED);
+    EXPECT_FALSE(Electrified(fence)) << "a switched-off fence left electrified";
+    hazard->EnableNode(1);
+    EXPECT_TRUE(Electrified(fence));
 }
 
 TEST_F(ElectrifiedHazards, TheRecordRestoresTheTimeFlagsAndPhase)
