@@ -33,6 +33,7 @@ inline constexpr LevelLook kLevelLooks[] = {
     {"Gogekka_3", {238, 178, 105}, {219, 190, 122}},     // a golden afternoon over sandstone paving
     {"Mountains_1", {174, 227, 243}, {235, 243, 246}},     // a pale cyan sky over snow
     {"Spectral_Realm_1", {199, 203, 212}, {85, 126, 60}},   // a grey-white overcast over moss
+    {"Mountains_3", {73, 85, 101}, {113, 121, 97}},       // a stormy slate sky over mossy flagstones
 };
 
 // How far apart two colours lie: the sum of their channels' differences.

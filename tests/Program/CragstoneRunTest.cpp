@@ -1,0 +1,94 @@
+// Cragstone Bridge, row 12, as the program plays it with its pad script
+// (data/cragstone.pads) on an empty card folder: chosen from level select,
+// the level loads under its stormy sky and the hero walks north over the
+// mossy flagstones into the crate that blocks the Near Span, throws combos
+// into it until it bursts, walks on past it over the keystone's checkpoint
+// (its hint up), leaps the broken span, takes the Far Span's coins and
+// reaches the gatehouse, which completes the level: its end-of-level page
+// shows. Each stage is checked where it shows, by the program's log and the
+// pixels of its frames.
+#include <gtest/gtest.h>
+
+#include <unistd.h>
+
+#include <cstdlib>
+#include <filesystem>
+#include <string>
+#include <vector>
+
+#include "LevelLooks.h"
+#include "ProgramRun.h"
+#include "TestPaths.h"
+
+namespace {
+
+constexpr int kCragstoneFrames = 3400;
+constexpr int kCragstoneSpanFrame = 2100;    // the hero walking up the Near Span, the crate ahead
+constexpr int kCragstoneBurstFrame = 2640;   // past the burst crate, its broken stage behind him
+constexpr int kCragstoneHintFrame = 2800;    // the keystone's hint, the broken span ahead
+constexpr int kCragstonePageFrame = 3300;    // the end-of-level page over the gatehouse
+
+// The crate's dark wood, (52, 36, 11) as the level's light draws it, give or take 8.
+bool CragstoneCrate(const uint8_t* p) { return std::abs(p[0] - 52) <= 8 && std::abs(p[1] - 36) <= 8 && std::abs(p[2] - 11) <= 8; }
+// The hero's lit yellow body.
+bool CragstoneHero(const uint8_t* p) { return p[0] >= 200 && p[1] >= 200 && p[2] <= 160; }
+bool CragstoneWhite(const uint8_t* p) { return p[0] > 200 && p[1] > 200 && p[2] > 200; }
+// The page's buttons' frame at full light: (121, 170, 55).
+bool CragstoneButtonEdge(const uint8_t* p) { return p[0] > 100 && p[0] < 140 && p[1] > 150 && p[2] < 80; }
+
+TEST(CragstoneRun, TheHeroBreaksTheCrateLeapsTheBrokenSpanAndReachesTheGatehouse)
+{
+    const std::filesystem::path folder =
+        std::filesystem::path(testing::TempDir()) / ("cragstone-frames-" + std::to_string(getpid()));
+    const std::filesystem::path card =
+        std::filesystem::path(testing::TempDir()) / ("cragstone-card-" + std::to_string(getpid()));
+    std::filesystem::remove_all(folder);
+    std::filesystem::remove_all(card);
+    std::filesystem::create_directories(card);
+    const std::string pads = (std::filesystem::path(DEMO_ROAD_PAD_SCRIPT).parent_path() / "cragstone.pads").string();
+    const ProgramRun run = RunProgram(
+        "--frames " + std::to_string(kCragstoneFrames) + " --disc " + DEMO_DISC_PATH + " --card-slot 0:" +
+        card.string() + " --dump-frames " + folder.string() + " --pads " + pads +
+        DrawOnly({kCragstoneSpanFrame, kCragstoneBurstFrame, kCragstoneHintFrame, kCragstonePageFrame}));
+    EXPECT_EQ(run.status, 0) << run.output;
+    EXPECT_NE(run.output.find("End of program"), std::string::npos) << run.output;
+
+    // The road's stages in the log, in order, and no warning but the kernel's own.
+    ExpectLoggedInOrder(run.output, {"Cragstone Bridge: the storm gathers", "Cragstone Bridge: checkpoint at the keystone",
+                                     "Checkpoint saved at KeystonePoint", "Cragstone Bridge: over the broken span",
+                                     "Cragstone Bridge: the gatehouse is reached", "Level complete: levels ffffffff"});
+    ExpectOnlyKernelWarnings(run.output);
+    EXPECT_EQ(run.output.find("warning"), std::string::npos);
+    EXPECT_EQ(run.output.find("not on the disc"), std::string::npos);
+
+    // The Near Span as the player walks it: the hero in the middle, below
+    // the crate that blocks the way, the slate sky above the bridge and its
+    // mossy flagstones below.
+    const std::vector<uint8_t> span = ReadDumpedFrame(folder, kCragstoneSpanFrame);
+    EXPECT_GT(DumpedPixels(span, 200, 260, 320, 380, CragstoneHero), 800) << "the hero";
+    EXPECT_GT(DumpedPixels(span, 225, 200, 285, 260, CragstoneCrate), 500) << "the crate ahead";
+    EXPECT_EQ(DumpedPixels(span, 190, 340, 262, 440, CragstoneCrate), 0) << "nothing of it behind him";
+    ExpectLevelLook(span, "Mountains_3", 180, 20, 100, 400);
+    ExpectStoredPicture(span, std::filesystem::path(GULPO_TEST_DATA_DIR) / "cragstone" / "span.png");
+
+    // Past the crate: nothing of it ahead of the hero, its broken stage
+    // left behind him, below him on the screen.
+    const std::vector<uint8_t> burst = ReadDumpedFrame(folder, kCragstoneBurstFrame);
+    EXPECT_GT(DumpedPixels(burst, 200, 260, 320, 380, CragstoneHero), 800) << "the hero";
+    EXPECT_EQ(DumpedPixels(burst, 200, 190, 300, 280, CragstoneCrate), 0) << "the way ahead";
+    EXPECT_GT(DumpedPixels(burst, 190, 340, 262, 440, CragstoneCrate), 800) << "the broken crate behind";
+
+    // The keystone's hint, "Leap the broken span!", white in its box.
+    EXPECT_GT(DumpedPixels(ReadDumpedFrame(folder, kCragstoneHintFrame), 250, 350, 470, 395, CragstoneWhite), 300)
+        << "the hint";
+
+    // The end-of-level page: its three buttons in the lower left corner,
+    // the scores' numbers below them.
+    const std::vector<uint8_t> page = ReadDumpedFrame(folder, kCragstonePageFrame);
+    EXPECT_GT(DumpedPixels(page, 30, 300, 160, 400, CragstoneButtonEdge), 1500) << "the buttons";
+    EXPECT_GT(DumpedPixels(page, 130, 399, 180, 447, CragstoneWhite), 100) << "the scores' numbers";
+    std::filesystem::remove_all(folder);
+    std::filesystem::remove_all(card);
+}
+
+}   // namespace
