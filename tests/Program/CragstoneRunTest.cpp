@@ -2,8 +2,9 @@
 // (data/cragstone.pads) on an empty card folder: chosen from level select,
 // the level loads under its stormy sky and the hero walks north over the
 // mossy flagstones into the crate that blocks the Near Span, throws combos
-// into it until it bursts, walks on past it over the keystone's checkpoint
-// (its hint up), leaps the broken span, takes the Far Span's coins and
+// into it until it bursts, beats the crumpet monster pacing the way with
+// his combos, walks on over the keystone's checkpoint (its hint up), leaps
+// the broken span, takes the Far Span's coins and
 // reaches the gatehouse, which completes the level: its end-of-level page
 // shows. Each stage is checked where it shows, by the program's log and the
 // pixels of its frames.
@@ -25,11 +26,14 @@ namespace {
 constexpr int kCragstoneFrames = 3400;
 constexpr int kCragstoneSpanFrame = 2100;    // the hero walking up the Near Span, the crate ahead
 constexpr int kCragstoneBurstFrame = 2640;   // past the burst crate, its broken stage behind him
-constexpr int kCragstoneHintFrame = 2800;    // the keystone's hint, the broken span ahead
+constexpr int kCragstoneFightFrame = 2740;   // the hero's punch landing on the crumpet monster
+constexpr int kCragstoneHintFrame = 2880;    // the keystone's hint, the broken span ahead
 constexpr int kCragstonePageFrame = 3300;    // the end-of-level page over the gatehouse
 
 // The crate's dark wood, (52, 36, 11) as the level's light draws it, give or take 8.
 bool CragstoneCrate(const uint8_t* p) { return std::abs(p[0] - 52) <= 8 && std::abs(p[1] - 36) <= 8 && std::abs(p[2] - 11) <= 8; }
+// The crumpet monster's brown hide, (52, 40, 24) give or take 6.
+bool CragstoneCrumpet(const uint8_t* p) { return std::abs(p[0] - 52) <= 6 && std::abs(p[1] - 40) <= 6 && std::abs(p[2] - 24) <= 6; }
 // The hero's lit yellow body.
 bool CragstoneHero(const uint8_t* p) { return p[0] >= 200 && p[1] >= 200 && p[2] <= 160; }
 bool CragstoneWhite(const uint8_t* p) { return p[0] > 200 && p[1] > 200 && p[2] > 200; }
@@ -49,12 +53,14 @@ TEST(CragstoneRun, TheHeroBreaksTheCrateLeapsTheBrokenSpanAndReachesTheGatehouse
     const ProgramRun run = RunProgram(
         "--frames " + std::to_string(kCragstoneFrames) + " --disc " + DEMO_DISC_PATH + " --card-slot 0:" +
         card.string() + " --dump-frames " + folder.string() + " --pads " + pads +
-        DrawOnly({kCragstoneSpanFrame, kCragstoneBurstFrame, kCragstoneHintFrame, kCragstonePageFrame}));
+        DrawOnly({kCragstoneSpanFrame, kCragstoneBurstFrame, kCragstoneFightFrame, kCragstoneHintFrame,
+                  kCragstonePageFrame}));
     EXPECT_EQ(run.status, 0) << run.output;
     EXPECT_NE(run.output.find("End of program"), std::string::npos) << run.output;
 
     // The road's stages in the log, in order, and no warning but the kernel's own.
-    ExpectLoggedInOrder(run.output, {"Cragstone Bridge: the storm gathers", "Cragstone Bridge: checkpoint at the keystone",
+    ExpectLoggedInOrder(run.output, {"Cragstone Bridge: the storm gathers", "Cragstone Bridge: the crumpet monster is beaten",
+                                     "Cragstone Bridge: checkpoint at the keystone",
                                      "Checkpoint saved at KeystonePoint", "Cragstone Bridge: over the broken span",
                                      "Cragstone Bridge: the gatehouse is reached", "Level complete: levels ffffffff"});
     ExpectOnlyKernelWarnings(run.output);
@@ -77,6 +83,12 @@ TEST(CragstoneRun, TheHeroBreaksTheCrateLeapsTheBrokenSpanAndReachesTheGatehouse
     EXPECT_GT(DumpedPixels(burst, 200, 260, 320, 380, CragstoneHero), 800) << "the hero";
     EXPECT_EQ(DumpedPixels(burst, 200, 190, 300, 280, CragstoneCrate), 0) << "the way ahead";
     EXPECT_GT(DumpedPixels(burst, 190, 340, 262, 440, CragstoneCrate), 800) << "the broken crate behind";
+
+    // The fight: the crumpet monster at the hero's left hand, the flash of
+    // his punch on it.
+    const std::vector<uint8_t> fight = ReadDumpedFrame(folder, kCragstoneFightFrame);
+    EXPECT_GT(DumpedPixels(fight, 180, 220, 260, 330, CragstoneCrumpet), 1000) << "the crumpet monster";
+    EXPECT_GT(DumpedPixels(fight, 220, 240, 290, 320, CragstoneWhite), 500) << "the punch's flash";
 
     // The keystone's hint, "Leap the broken span!", white in its box.
     EXPECT_GT(DumpedPixels(ReadDumpedFrame(folder, kCragstoneHintFrame), 250, 350, 470, 395, CragstoneWhite), 300)
