@@ -86,7 +86,9 @@ CCollectible::CCollectible()
     m_reportFlags |= PROPREPORT_COLLISIONS;
 }
 
-CCollectible::~CCollectible() = default;
+// A pick-up leaves the manager's files as it goes with its world, so that none is
+// shown again or counted after it.
+CCollectible::~CCollectible() { CCollectible::RemoveCollectible(); }
 
 void CCollectible::InitRenderStateBlocks()
 {

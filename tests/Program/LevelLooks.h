@@ -35,6 +35,7 @@ inline constexpr LevelLook kLevelLooks[] = {
     {"Spectral_Realm_1", {199, 203, 212}, {85, 126, 60}},   // a grey-white overcast over moss
     {"Outcasts_Outpost_2", {24, 44, 133}, {154, 81, 66}},   // a deep blue strip of sky over red gravel
     {"Goen_2", {12, 57, 28}, {65, 72, 88}},               // a green-black night over wet blue-black slate
+    {"Mountains_3", {73, 85, 101}, {113, 121, 97}},       // a stormy slate sky over mossy flagstones
 };
 
 // How far apart two colours lie: the sum of their channels' differences.

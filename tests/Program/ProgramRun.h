@@ -119,6 +119,20 @@ inline void ExpectOnlyKernelWarnings(const std::string& output)
     }
 }
 
+// The run's log holds each of the lines' beginnings, in the order given; the first missing is a failure.
+inline void ExpectLoggedInOrder(const std::string& output, std::initializer_list<const char*> stages)
+{
+    size_t at = 0;
+    for (const char* stage : stages) {
+        const size_t found = output.find(stage, at);
+        if (found == std::string::npos) {
+            ADD_FAILURE() << stage << " is not logged after what came before it\n" << output;
+            return;
+        }
+        at = found;
+    }
+}
+
 // Every dumped frame from one to another (both included) shows at least `least` pixels of the hero's lit
 // yellow body (red and green 200 or more, blue 160 or less) anywhere in the picture; the first frame without
 // is a failure.

@@ -87,6 +87,21 @@ TEST_F(CollectiblesManager, RemovalInAnyOrderLeavesOnlyTheOthersFiled)
     }
 }
 
+// A pick-up deleted with its world (a maze's sector let go when the maze
+// ends) leaves the files, so that a checkpoint loaded afterwards, which shows
+// every filed pick-up again, meets only the living.
+TEST_F(CollectiblesManager, APickUpDeletedLeavesTheFilesBeforeTheCheckpointShowsThemAgain)
+{
+    CCollectible* gone = PickUp(10);
+    CCollectible* kept = PickUp(10);
+    Register({gone, kept});
+    pickUps.erase(std::find(pickUps.begin(), pickUps.end(), gone));
+    delete gone;
+    ASSERT_EQ(manager->Filed(10), 1);
+    EXPECT_EQ(manager->FiledAt(10, 0), kept);
+    manager->ShowCollectibles();
+}
+
 TEST_F(CollectiblesManager, RemovingAPickUpNeverFiledChangesNothing)
 {
     CCollectible* filed = PickUp(10);
