@@ -21,21 +21,21 @@ struct LevelLook {
 
 // The colours each level's sky and floor draw in where its road's test samples them.
 inline constexpr LevelLook kLevelLooks[] = {
-    {"Zarvos_Pit", {20, 17, 28}, {151, 130, 109}},       // a night sky over the Pit's sandy floor
-    {"Ancient_Temple", {39, 16, 60}, {102, 93, 122}},    // a deep violet night over grey-violet tiles
-    {"Spectral_Realm_2", {12, 65, 73}, {120, 69, 162}},    // a teal night over violet grass
-    {"Spectral_Realm_3", {109, 39, 89}, {118, 219, 187}},   // a rose dusk over jade crystal
+    {"Zarvos_Pit", {20, 17, 28}, {151, 130, 109}},            // a night sky over the Pit's sandy floor
+    {"Ancient_Temple", {39, 16, 60}, {102, 93, 122}},         // a deep violet night over grey-violet tiles
+    {"Spectral_Realm_2", {12, 65, 73}, {120, 69, 162}},       // a teal night over violet grass
+    {"Spectral_Realm_3", {109, 39, 89}, {118, 219, 187}},     // a rose dusk over jade crystal
     {"Outcasts_Outpost_1", {239, 211, 146}, {211, 142, 51}},  // a pale yellow haze over ochre sand
-    {"Goen_1", {150, 12, 9}, {32, 16, 16}},               // a blood-red sky over black basalt
-    {"Gogekka_2", {130, 182, 239}, {238, 223, 182}},      // a clear blue sky over cream paving
+    {"Goen_1", {150, 12, 9}, {32, 16, 16}},                   // a blood-red sky over black basalt
+    {"Gogekka_2", {130, 182, 239}, {238, 223, 182}},          // a clear blue sky over cream paving
     {"Outcasts_Mekko", {182, 89, 28}, {169, 66, 25}},         // an orange smog over the arena's rust-red plates
-    {"Mountains_2", {66, 40, 25}, {121, 69, 29}},         // an umber vault over sandy flagstones
-    {"Gogekka_3", {238, 178, 105}, {219, 190, 122}},     // a golden afternoon over sandstone paving
-    {"Mountains_1", {174, 227, 243}, {235, 243, 246}},     // a pale cyan sky over snow
-    {"Spectral_Realm_1", {199, 203, 212}, {85, 126, 60}},   // a grey-white overcast over moss
-    {"Outcasts_Outpost_2", {24, 44, 133}, {154, 81, 66}},   // a deep blue strip of sky over red gravel
-    {"Goen_2", {12, 57, 28}, {65, 72, 88}},               // a green-black night over wet blue-black slate
-    {"Mountains_3", {73, 85, 101}, {113, 121, 97}},       // a stormy slate sky over mossy flagstones
+    {"Mountains_2", {66, 40, 25}, {121, 69, 29}},             // an umber vault over sandy flagstones
+    {"Gogekka_3", {238, 178, 105}, {219, 190, 122}},          // a golden afternoon over sandstone paving
+    {"Mountains_1", {174, 227, 243}, {235, 243, 246}},        // a pale cyan sky over snow
+    {"Spectral_Realm_1", {199, 203, 212}, {85, 126, 60}},     // a grey-white overcast over moss
+    {"Outcasts_Outpost_2", {24, 44, 133}, {154, 81, 66}},     // a deep blue strip of sky over red gravel
+    {"Goen_2", {12, 57, 28}, {65, 72, 88}},                   // a green-black night over wet blue-black slate
+    {"Mountains_3", {73, 85, 101}, {113, 121, 97}},           // a stormy slate sky over mossy flagstones
 };
 
 // How far apart two colours lie: the sum of their channels' differences.
