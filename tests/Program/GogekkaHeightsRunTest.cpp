@@ -9,8 +9,6 @@
 // program's log and the pixels of its frames.
 #include <gtest/gtest.h>
 
-#include <unistd.h>
-
 #include <filesystem>
 #include <string>
 #include <vector>
@@ -39,42 +37,22 @@ bool HeightsBright(int r, int g, int b) { return r > 120 && g > 120 && b > 120; 
 bool HeightsWhite(int r, int g, int b) { return r > 200 && g > 200 && b > 200; }
 bool HeightsButtonEdge(int r, int g, int b) { return r > 100 && r < 140 && g > 150 && b < 80; }
 
-// The lines the level logs, in the order it plays them.
-const char* const kHeightsLines[] = {
-    "Gogekka Heights: the bells ring",
-    "Gogekka Heights: checkpoint at the cliff walk",
-    "Gogekka Heights: the courtyard",
-    "Gogekka Heights: the cutscene is over",
-    "Gogekka Heights: the alley",
-    "Gogekka Heights: the gate is reached",
-    "Level complete:",
-};
-
 TEST(GogekkaHeightsRun, TheTownIsWalkedUnderItsCamerasThroughItsCutsceneToTheGate)
 {
-    const std::filesystem::path folder =
-        std::filesystem::path(testing::TempDir()) / ("gogekkaheights-frames-" + std::to_string(getpid()));
-    const std::filesystem::path card =
-        std::filesystem::path(testing::TempDir()) / ("gogekkaheights-card-" + std::to_string(getpid()));
-    std::filesystem::remove_all(folder);
-    std::filesystem::remove_all(card);
-    std::filesystem::create_directories(card);
-    const std::string pads = std::string(ROADS_DIR) + "/gogekkaheights.pads";
-    const ProgramRun run = RunProgram(
-        "--frames " + std::to_string(kHeightsFrames) + " --disc " + DEMO_DISC_PATH + " --dump-frames " +
-        folder.string() + " --card-slot 0:" + card.string() + " --pads " + pads +
-        DrawOnly({kHeightsIntroFrame, kHeightsSquareFrame, kHeightsWalkFrame, kHeightsCutsceneFrame,
-                  kHeightsAlleyFrame, kHeightsPageFrame}));
+    const RoadRun road("gogekkaheights", kHeightsFrames,
+                       {kHeightsIntroFrame, kHeightsSquareFrame, kHeightsWalkFrame, kHeightsCutsceneFrame,
+                        kHeightsAlleyFrame, kHeightsPageFrame});
+    const ProgramRun& run = road.run;
+    const std::filesystem::path& folder = road.folder;
     EXPECT_EQ(run.status, 0) << run.output;
     EXPECT_NE(run.output.find("End of program"), std::string::npos) << run.output;
     EXPECT_EQ(run.output.find("not on the disc"), std::string::npos) << run.output;
     ExpectOnlyKernelWarnings(run.output);
-    size_t at = 0;
-    for (const char* line : kHeightsLines) {
-        const size_t found = run.output.find(line, at);
-        ASSERT_NE(found, std::string::npos) << "\"" << line << "\" in its turn\n" << run.output;
-        at = found;
-    }
+    // The lines the level logs, in the order it plays them.
+    ExpectLoggedInOrder(run.output,
+                        {"Gogekka Heights: the bells ring", "Gogekka Heights: checkpoint at the cliff walk",
+                         "Gogekka Heights: the courtyard", "Gogekka Heights: the cutscene is over",
+                         "Gogekka Heights: the alley", "Gogekka Heights: the gate is reached", "Level complete:"});
 
     // From on high the hero is small (about 530 pixels) and the paving fills
     // the view; behind him on the Square he is near and large (about 2,000).
@@ -101,8 +79,6 @@ TEST(GogekkaHeightsRun, TheTownIsWalkedUnderItsCamerasThroughItsCutsceneToTheGat
         << "the hero in the Alley";
     const std::vector<uint8_t> page = ReadDumpedFrame(folder, kHeightsPageFrame);
     EXPECT_GT(FramePixels(page, 0, 256, 224, 448, HeightsButtonEdge), 1500) << "the page's buttons";
-    std::filesystem::remove_all(folder);
-    std::filesystem::remove_all(card);
 }
 
 }   // namespace

@@ -10,8 +10,6 @@
 // the program's log and the pixels of its frames.
 #include <gtest/gtest.h>
 
-#include <unistd.h>
-
 #include <algorithm>
 #include <filesystem>
 #include <fstream>
@@ -45,50 +43,32 @@ bool ZenithButtonEdge(int r, int g, int b) { return r > 100 && r < 140 && g > 15
 // The crows: black.
 bool ZenithCrow(int r, int g, int b) { return r < 40 && g < 40 && b < 40; }
 
-// The lines the level logs, in the order it plays them.
-const char* const kZenithLines[] = {
-    "Spectral Zenith: the winds rise",
-    "Spectral Zenith: the fountain throws its dots",
-    "Spectral Zenith: checkpoint on the ledge",
-    "Spectral Zenith: checkpoint on the spire",
-    "Spectral Zenith: the spire's fountain throws its dots",
-    "Spectral Zenith: over the gap",
-    "Spectral Zenith: the shrine is reached",
-    // Card 13 for the level's three statues, card 3 for its high score.
-    "Level complete: levels ffffffff, cards 0000000000002008",
-    "BGAMESAVE_SAVEINPROGRESS -> BGAMESAVE_SAVEOK",
-};
-
 TEST(ZenithRun, TheIslandsArePlayedByPadJourneyAndDotChainToTheShrineAndTheHighScoreEntered)
 {
-    const std::filesystem::path folder =
-        std::filesystem::path(testing::TempDir()) / ("zenith-frames-" + std::to_string(getpid()));
-    const std::filesystem::path card =
-        std::filesystem::path(testing::TempDir()) / ("zenith-card-" + std::to_string(getpid()));
-    std::filesystem::remove_all(folder);
-    std::filesystem::remove_all(card);
-    std::filesystem::create_directories(card);
-    const std::string pads = std::string(ROADS_DIR) + "/zenith.pads";
-    const ProgramRun run = RunProgram(
-        "--frames " + std::to_string(kZenithFrames) + " --disc " + DEMO_DISC_PATH + " --dump-frames " +
-        folder.string() + " --card-slot 0:" + card.string() + " --pads " + pads +
-        DrawOnly({kZenithTerraceFrame, kZenithCrowsFrame, kZenithJourneyFrame, kZenithRideFrame, kZenithSummitFrame,
-                  kZenithInitialsFrame, kZenithPageFrame}));
+    const RoadRun road("zenith", kZenithFrames,
+                       {kZenithTerraceFrame, kZenithCrowsFrame, kZenithJourneyFrame, kZenithRideFrame,
+                        kZenithSummitFrame, kZenithInitialsFrame, kZenithPageFrame});
+    const ProgramRun& run = road.run;
+    const std::filesystem::path& folder = road.folder;
     EXPECT_EQ(run.status, 0) << run.output;
     EXPECT_NE(run.output.find("End of program"), std::string::npos) << run.output;
     EXPECT_EQ(run.output.find("not on the disc"), std::string::npos) << run.output;
     ExpectOnlyKernelWarnings(run.output);
-    size_t at = 0;
-    for (const char* line : kZenithLines) {
-        const size_t found = run.output.find(line, at);
-        ASSERT_NE(found, std::string::npos) << "\"" << line << "\" in its turn\n" << run.output;
-        at = found;
-    }
+    // The lines the level logs, in the order it plays them.
+    ExpectLoggedInOrder(run.output,
+                        {"Spectral Zenith: the winds rise", "Spectral Zenith: the fountain throws its dots",
+                         "Spectral Zenith: checkpoint on the ledge", "Spectral Zenith: checkpoint on the spire",
+                         "Spectral Zenith: the spire's fountain throws its dots", "Spectral Zenith: over the gap",
+                         "Spectral Zenith: the shrine is reached",
+                         // Card 13 for the level's three statues, card 3 for its high score.
+                         "Level complete: levels ffffffff, cards 0000000000002008",
+                         "BGAMESAVE_SAVEINPROGRESS -> BGAMESAVE_SAVEOK"});
     // The rows of the save's high-score tables are a score (4 bytes, most
     // significant first) and three initials: 7,610 = 0x1dba for "ACE".
-    std::ifstream options(card / "OPTZRK5", std::ios::binary);
+    std::ifstream options(road.card / "OPTZRK5", std::ios::binary);
     const std::string bytes((std::istreambuf_iterator<char>(options)), std::istreambuf_iterator<char>());
-    EXPECT_NE(bytes.find(std::string("\0\0\x1d\xba" "ACE", 7)), std::string::npos) << "ACE's 7,610 on the card";
+    const std::string row = std::string("\0\0\x1d\xba", 4) + "ACE";
+    EXPECT_NE(bytes.find(row), std::string::npos) << "ACE's 7,610 on the card";
 
     // The Terrace: the level's own sky and jade floor, the hero at his start.
     const std::vector<uint8_t> terrace = ReadDumpedFrame(folder, kZenithTerraceFrame);
@@ -124,8 +104,6 @@ TEST(ZenithRun, TheIslandsArePlayedByPadJourneyAndDotChainToTheShrineAndTheHighS
     EXPECT_GT(FramePixels(initials, 120, 260, 120, 190, ZenithWhite), 200) << "the score's place";
     const std::vector<uint8_t> page = ReadDumpedFrame(folder, kZenithPageFrame);
     EXPECT_GT(FramePixels(page, 0, 256, 224, 448, ZenithButtonEdge), 1500) << "the page's buttons";
-    std::filesystem::remove_all(folder);
-    std::filesystem::remove_all(card);
 }
 
 }   // namespace
