@@ -118,12 +118,7 @@ TEST(CanyonRun, TheCanyonIsPlayedByPadJourneyAndDotChainToItsMouthAndTheHighScor
     EXPECT_NE(run.output.find("End of program"), std::string::npos) << run.output;
     EXPECT_EQ(run.output.find("not on the disc"), std::string::npos) << run.output;
     ExpectOnlyKernelWarnings(run.output);
-    size_t at = 0;
-    for (const char* line : kCanyonLines) {
-        const size_t found = run.output.find(line, at);
-        ASSERT_NE(found, std::string::npos) << "\"" << line << "\" in its turn\n" << run.output;
-        at = found;
-    }
+    ExpectLoggedInOrder(run.output, kCanyonLines);
     // The rows of the save's high-score tables are a score (4 bytes, most
     // significant first) and three initials: 7,610 = 0x1dba for "ACE".
     std::ifstream options(card / "OPTZRK5", std::ios::binary);

@@ -125,12 +125,7 @@ TEST(CatacombsRun, ThePinkGhostBridgesThePitAndThePossessedHenchmanOpensTheGate)
         "Ancient Catacombs: the tomb is reached",
         "Level complete: levels ffffffff, cards 0000000000000000, flags ",
     };
-    size_t at = 0;
-    for (const char* stage : stages) {
-        const size_t found = run.output.find(stage, at);
-        ASSERT_NE(found, std::string::npos) << stage << "\n" << run.output;
-        at = found;
-    }
+    ExpectLoggedInOrder(run.output, stages);
     std::istringstream lines(run.output);
     for (std::string line; std::getline(lines, line);) {
         EXPECT_EQ(line.find("not on the disc"), std::string::npos) << line;

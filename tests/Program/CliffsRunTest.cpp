@@ -97,12 +97,7 @@ TEST(CliffsRun, TheCliffsAreClimbedPastThePortalsHunterOverTheGhostlyBridgeAndTh
     EXPECT_NE(run.output.find("End of program"), std::string::npos) << run.output;
     EXPECT_EQ(run.output.find("not on the disc"), std::string::npos) << run.output;
     ExpectOnlyKernelWarnings(run.output);
-    size_t at = 0;
-    for (const char* line : kCliffsLines) {
-        const size_t found = run.output.find(line, at);
-        ASSERT_NE(found, std::string::npos) << "\"" << line << "\" in its turn\n" << run.output;
-        at = found;
-    }
+    ExpectLoggedInOrder(run.output, kCliffsLines);
     // Nobody falls on the way: the hero never comes back at a checkpoint.
     EXPECT_EQ(run.output.find("Checkpoint loaded"), std::string::npos) << run.output;
 

@@ -130,12 +130,7 @@ TEST(DungeonRun, TheKeysOpenTheDoorTheSwitchCutsTheFenceAndTheTurntableCarriesTh
     EXPECT_EQ(run.output.find("not on the disc"), std::string::npos) << run.output;
     EXPECT_EQ(run.output.find("Checkpoint loaded"), std::string::npos) << "no life lost on the way";
     ExpectOnlyKernelWarnings(run.output);
-    size_t at = 0;
-    for (const char* line : kDungeonLines) {
-        const size_t found = run.output.find(line, at);
-        ASSERT_NE(found, std::string::npos) << "\"" << line << "\" in its turn\n" << run.output;
-        at = found;
-    }
+    ExpectLoggedInOrder(run.output, kDungeonLines);
 
     // The Keep Hall: the level's own sky and slate floor between its mossy
     // walls, the hero at his start.

@@ -109,12 +109,7 @@ TEST(HubRun, TheMayorsTaskTheShopAndTheSavePointArePlayedToTheEndOfTheSquare)
         "Gogekka Central: through the gate",
         "Level complete: ",
     };
-    size_t at = 0;
-    for (const char* stage : stages) {
-        const size_t found = run.output.find(stage, at);
-        ASSERT_NE(found, std::string::npos) << stage << "\n" << run.output;
-        at = found;
-    }
+    ExpectLoggedInOrder(run.output, stages);
     EXPECT_EQ(run.output.find("not on the disc"), std::string::npos);
     EXPECT_EQ(run.output.find("NO STRING"), std::string::npos);
     ExpectOnlyKernelWarnings(run.output);

@@ -83,12 +83,7 @@ protected:
     // The stages in the run's log, in this order.
     static void ExpectStages(const std::string& log, std::initializer_list<const char*> stages)
     {
-        size_t at = 0;
-        for (const char* stage : stages) {
-            const size_t found = log.find(stage, at);
-            ASSERT_NE(found, std::string::npos) << stage << "\n" << log;
-            at = found;
-        }
+        ExpectLoggedInOrder(log, stages);
     }
     std::filesystem::path folder;
 };

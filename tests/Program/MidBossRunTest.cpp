@@ -75,12 +75,7 @@ bool HeightsButtonEdge(const uint8_t* p) { return p[0] > 100 && p[0] < 140 && p[
 // The log's stages in order; a missing one is a failure naming it.
 void ExpectStages(const std::string& output, std::initializer_list<const char*> stages)
 {
-    size_t at = 0;
-    for (const char* stage : stages) {
-        const size_t found = output.find(stage, at);
-        ASSERT_NE(found, std::string::npos) << stage << "\n" << output;
-        at = found;
-    }
+    ExpectLoggedInOrder(output, stages);
 }
 
 struct HeightsRun {

@@ -120,7 +120,7 @@ inline void ExpectOnlyKernelWarnings(const std::string& output)
 }
 
 // The run's log holds each of the lines' beginnings, in the order given; the first missing is a failure.
-inline void ExpectLoggedInOrder(const std::string& output, std::initializer_list<const char*> stages)
+template <class Stages> void ExpectLoggedInOrder(const std::string& output, const Stages& stages)
 {
     size_t at = 0;
     for (const char* stage : stages) {
@@ -131,6 +131,11 @@ inline void ExpectLoggedInOrder(const std::string& output, std::initializer_list
         }
         at = found;
     }
+}
+// The same for lines written in place.
+inline void ExpectLoggedInOrder(const std::string& output, std::initializer_list<const char*> stages)
+{
+    ExpectLoggedInOrder<std::initializer_list<const char*>>(output, stages);
 }
 
 // Every dumped frame from one to another (both included) shows at least `least` pixels of the hero's lit

@@ -90,12 +90,7 @@ TEST(TempleRun, TheLastLevelPlaysToTheClosingMovieTheCreditsAndTheSavedGameCompl
         "PlayVideo Media\\ZRK5_CS8: result 0",
         "BGAMESAVE_SAVEINPROGRESS -> BGAMESAVE_SAVEOK",
     };
-    size_t at = 0;
-    for (const char* stage : stages) {
-        const size_t found = run.output.find(stage, at);
-        ASSERT_NE(found, std::string::npos) << stage << "\n" << run.output;
-        at = found;
-    }
+    ExpectLoggedInOrder(run.output, stages);
     std::istringstream lines(run.output);
     for (std::string line; std::getline(lines, line);) {
         EXPECT_EQ(line.find("not on the disc"), std::string::npos) << line;

@@ -82,12 +82,7 @@ TEST(ValeRun, TheOrangeGhostCrossesTheRiftBoosAndRaisesTheBridgeAndTheHeroEndsTh
         "Spectral Vale: the shrine is reached",
         "Level complete: levels ",
     };
-    size_t at = 0;
-    for (const char* stage : stages) {
-        const size_t found = run.output.find(stage, at);
-        ASSERT_NE(found, std::string::npos) << stage << "\n" << run.output;
-        at = found;
-    }
+    ExpectLoggedInOrder(run.output, stages);
     // The ghost is called once: the caller rests once the bridge is up.
     const std::string called = "the orange ghost answers the call";
     EXPECT_EQ(run.output.find(called, run.output.find(called) + 1), std::string::npos);
