@@ -46,17 +46,8 @@ TEST_F(HubMaze, TheSyphonPointOpensTheLevelMazeOfMazeFour)
     EXPECT_EQ(cells->GetMazeName(), 4) << "TestMaze06's icon";
     EXPECT_EQ(syphon->MazeType(), MAZETYPE_LEVEL);
     Play(2);
-    TBVector forward;
-    bmQuatToForwardVector(forward, syphon->fTransform->fOrientation);
-    const float* at = syphon->fTransform->fPosition;
-    TBQuaternion turned, facing;
-    bmQuatYRotation(turned, BM_PI);
-    bmQuatMultiply(facing, syphon->fTransform->fOrientation, turned);
-    PlaceStanding(hero, at[0] - 100.0f * forward[0] + 10.0f, at[2] - 100.0f * forward[2]);
-    for (CFTransform* t : {hero->fTransform, hero->fNextTransform})
-        t->SetOrientation(facing);
-    PlayPadText("1 0 buttons=A\n3 0 buttons=\n");
-    Play(34);
+    CrossBeforeSyphon(hero, syphon);
+    Play(30);
     EXPECT_EQ(hero->m_pMazeEntry, syphon);
     EXPECT_EQ(maze->m_pCells, cells);
     EXPECT_EQ(maze->m_mazeType, MAZETYPE_LEVEL);
